@@ -1,0 +1,238 @@
+#include "core/KvPluginAudioProcessor.h"
+
+#include "core/KvPluginStateBlob.h"
+#include "core/Names.h"
+
+#include <cmath>
+
+namespace
+{
+std::vector<Zorv::OptionsSpec> frameworkChoices()
+{
+    std::vector<Zorv::OptionsSpec> choices (3);
+    choices[0].name = "UI Scale";
+    choices[0].options = { "50%", "75%", "100%", "125%", "150%", "175%", "200%" };
+    choices[0].defaultIndex = 2;
+    choices[1].name = "Theme";
+    choices[1].options = { "Light", "Dark" };
+    choices[1].hideLabel = true;
+    choices[2].name = "Oversampling";
+    choices[2].options = { "disable", "FIR 2X HQ", "FIR 4X HQ", "FIR 8X HQ" };
+    return choices;
+}
+
+float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
+
+constexpr float highestOversamplingFactor = 8.0f;
+} // namespace
+
+KvPluginAudioProcessor::KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* pluginName)
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+                                .withInput ("SideChain", juce::AudioChannelSet::mono(), true)),
+      uiOptions (frameworkChoices()),
+      plugin (dsp),
+      sampleRateConverter (&dsp),
+      valueTreeState (*this, nullptr, juce::Identifier (pluginName), createParameterLayout()),
+      name (pluginName),
+      parameterSync (valueTreeState, dsp),
+      oversamplingIndex (valueTreeState.getRawParameterValue ("Oversampling"))
+{
+}
+
+KvPluginAudioProcessor::~KvPluginAudioProcessor() = default;
+
+const juce::String KvPluginAudioProcessor::getName() const { return name; }
+
+bool KvPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto output = layouts.getMainOutputChannelSet();
+    return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo())
+           && layouts.getMainInputChannelSet() == output;
+}
+
+//==============================================================================
+template <typename T, typename Spec>
+void KvPluginAudioProcessor::createParameters (const std::vector<Spec>& records,
+                                               juce::AudioProcessorValueTreeState::ParameterLayout& layout,
+                                               int& version)
+{
+    for (const auto& record : records)
+    {
+        if (record.name.empty())
+            continue; // a spacer
+        const auto id = Zorv::spacesToUnderscores (record.name);
+        const juce::ParameterID parameterId (id, version++);
+        if constexpr (std::is_same_v<T, float>)
+            layout.add (std::make_unique<juce::AudioParameterFloat> (
+                parameterId, id, juce::NormalisableRange<float> (record.min, record.max, 0.01f),
+                record.defaultValue));
+        else if constexpr (std::is_same_v<T, bool>)
+            layout.add (std::make_unique<juce::AudioParameterBool> (parameterId, id, record.defaultValue));
+        else
+        {
+            juce::StringArray options;
+            for (const auto& option : record.options)
+                options.add (option);
+            layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId, id, options, record.defaultIndex));
+        }
+    }
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout KvPluginAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    int version = 1;
+    const auto addBool = [&] (const std::string& id, bool defaultValue) {
+        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID (id, version++), id, defaultValue));
+    };
+
+    for (const auto& group : plugin.knobGroups)
+    {
+        auto members = group.members;
+        for (auto& member : members)
+            member.name = Zorv::mangleName ("kg", group.name, member.name);
+        createParameters<float> (members, layout, version);
+    }
+    createParameters<float> (plugin.knobs, layout, version);
+    createParameters<float> (plugin.smallKnobs, layout, version);
+    createParameters<bool> (plugin.toggles, layout, version);
+    createParameters<int> (plugin.dropDowns, layout, version);
+    createParameters<int> (uiOptions, layout, version);
+    for (const auto& set : plugin.radioButtonSets)
+        for (std::size_t i = 0; i < set.options.size(); ++i)
+            addBool (Zorv::mangleName ("rb", set.name, set.options[i]), static_cast<int> (i) == set.defaultIndex);
+    for (const auto& set : plugin.toggleSets)
+        for (const auto& member : set.members)
+            addBool (Zorv::mangleName ("tg", set.name, member.name), member.defaultValue);
+    return layout;
+}
+
+//==============================================================================
+int KvPluginAudioProcessor::requestedOversamplingChoice() const noexcept
+{
+    return Zorv::Math::saturatingCast<int> (oversamplingIndex->load (std::memory_order_relaxed)) + 1;
+}
+
+void KvPluginAudioProcessor::resetForOversampling (int choice)
+{
+    sampleRateConverter.oversamplingChoice = choice;
+    sampleRateConverter.reset (hostSampleRate);
+    plugin.reset (sampleRateConverter.oversampledRate);
+}
+
+void KvPluginAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    if (sampleRate == 0.0 || !plugin.ready || sampleRate == double (hostSampleRate.load()))
+        return;
+    hostSampleRate = static_cast<float> (sampleRate);
+    restoresApplied = restoreRequests.load (std::memory_order_acquire);
+    parameterSync.pull();
+
+    // No audio runs here, so buffers may be allocated: size them once for the
+    // highest oversampled rate, then every later reset fits in them.
+    plugin.reset (static_cast<float> (sampleRate) * highestOversamplingFactor);
+    resetForOversampling (requestedOversamplingChoice());
+    for (auto& sensor : plugin.rmsSensors)
+        sensor.reset (hostSampleRate);
+}
+
+void KvPluginAudioProcessor::applyPendingChanges() noexcept
+{
+    const auto restores = restoreRequests.load (std::memory_order_acquire);
+    const bool variablesChanged = parameterSync.pull();
+    const int choice = requestedOversamplingChoice();
+    if (restores != restoresApplied || choice != sampleRateConverter.oversamplingChoice)
+    {
+        restoresApplied = restores;
+        resetForOversampling (choice);
+        plugin.update();
+    }
+    else if (variablesChanged)
+    {
+        plugin.update();
+    }
+}
+
+void KvPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numSamples = buffer.getNumSamples();
+    for (int channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+    if (buffer.getNumChannels() == 0)
+        return;
+
+    applyPendingChanges();
+
+    const int mainChannels = std::min (getMainBusNumInputChannels(), buffer.getNumChannels());
+    float* left = buffer.getWritePointer (0);
+    float* right = mainChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
+    const float* sideChain = nullptr;
+    if (auto* bus = getBus (true, 1); bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0
+                                      && std::max (mainChannels, 1) < buffer.getNumChannels())
+        sideChain = buffer.getReadPointer (std::max (mainChannels, 1));
+
+    if (right == nullptr && !monoDetected.exchange (true))
+        plugin.uiDirty = true;
+
+    if (auto* playHead = getPlayHead())
+        if (const auto position = playHead->getPosition())
+            if (const auto bpm = position->getBpm())
+            {
+                const auto tempo = static_cast<float> (*bpm);
+                if (std::isfinite (tempo) && tempo > 0.0f && tempo != plugin.tempo)
+                {
+                    plugin.tempo = tempo;
+                    plugin.onTempoChanged();
+                }
+            }
+
+    const auto latency = static_cast<int> (static_cast<std::int64_t> (sampleRateConverter.tapsPerPhase - 1)
+                                           + std::max<std::int64_t> (plugin.latencySamples, 0)
+                                                 / static_cast<std::int64_t> (sampleRateConverter.oversamplingFactor));
+    if (latency != getLatencySamples())
+        setLatencySamples (latency); // tells the host
+
+    const bool meterInput = plugin.meters.size() >= 2 && plugin.meters[0].showRms;
+    const bool meterOutput = plugin.meters.size() >= 2 && plugin.meters[1].showRms;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (sideChain != nullptr)
+            plugin.sideChainSample = finiteOrZero (sideChain[i]);
+        const Zorv::Stereo<float> in{ finiteOrZero (left[i]), finiteOrZero (right != nullptr ? right[i] : left[i]) };
+        auto out = sampleRateConverter.bypassed ? plugin.process (in) : sampleRateConverter.process (in);
+        out = { finiteOrZero (out.left), finiteOrZero (out.right) };
+        if (meterInput)
+            plugin.rmsSensors[0].process (in);
+        if (meterOutput)
+            plugin.rmsSensors[1].process (out);
+        left[i] = out.left;
+        if (right != nullptr)
+            right[i] = out.right;
+    }
+}
+
+//==============================================================================
+void KvPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    destData.reset();
+    if (const auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KvPluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto tree = Zorv::readStateBlob (data, sizeInBytes, *this, valueTreeState.state.getType());
+    if (!tree.isValid())
+        return;
+    valueTreeState.replaceState (tree);
+    restoreRequests.fetch_add (1, std::memory_order_release);
+}
+
+//==============================================================================
+juce::AudioProcessorEditor* KvPluginAudioProcessor::createEditor() { return nullptr; }
+
+bool KvPluginAudioProcessor::hasEditor() const { return false; }

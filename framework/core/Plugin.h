@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/ComponentBase.h"
+#include "core/PeakSlot.h"
+#include "core/Sample.h"
+#include "core/Specs.h"
+#include "dsp/LongRmsSensor.h"
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace Zorv
+{
+// Base of every plug-in DSP class: one stereo sample in, one out, plus the
+// records that declare its controls and meters.
+//
+// The object belongs to the audio thread: the processor writes its variables,
+// calls update() and reset() there, at block boundaries. What the editor reads
+// while audio runs (peak slots, the UI-dirty flag, the knobs' active flags, the
+// RMS sensors) is atomic.
+class Plugin : public ComponentBase<Stereo<float>>
+{
+public:
+    static constexpr std::size_t maxMeters = 8;
+
+    Plugin();
+    Plugin (const Plugin&) = delete; // the records point into the object
+    Plugin& operator= (const Plugin&) = delete;
+    virtual ~Plugin();
+
+    virtual void onTempoChanged() {}
+
+    // Raises the peak slot of a meter from x and returns x unchanged.
+    Stereo<float> updatePeakLevel (std::size_t meterIndex, Stereo<float> x) noexcept;
+
+    // Takes a meter's peak since the last call and leaves its resting value
+    // (1 for a gain-reduction meter, 0 for a level meter).
+    Stereo<float> takePeakLevel (std::size_t meterIndex) noexcept;
+
+    void activateParameter (std::string_view name) noexcept;
+    void deactivateParameter (std::string_view name) noexcept;
+
+    // The closing pass of every DSP constructor: defaults from the bound
+    // variables, logarithmic knob centres, and the ready flag last.
+    void finaliseSpecs();
+
+    LongRmsSensorStereo<250, 192> rmsSensors[2];
+    PeakSlot peakLevels[maxMeters];
+    UiSpec uiSpec;
+    std::vector<KnobGroupSpec> knobGroups;
+    std::vector<KnobSpec> knobs;
+    std::vector<KnobSpec> smallKnobs;
+    std::vector<OptionsSpec> dropDowns;
+    std::vector<ToggleSpec> toggles;
+    std::vector<ToggleSetSpec> toggleSets;
+    std::vector<OptionsSpec> radioButtonSets;
+    std::vector<MeterSpec> meters;
+    float tempo = 0.0f;
+    float sideChainSample = 0.0f;
+    std::atomic<bool> uiDirty{ false };
+    bool ready = false;
+    std::int64_t latencySamples = 0;
+
+private:
+    void setKnobActive (std::string_view name, bool active) noexcept;
+};
+} // namespace Zorv

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "core/ComponentBase.h"
+#include "core/RelaxedAtomic.h"
+#include "core/Sample.h"
+#include "dsp/Math.h"
+#include "dsp/StereoComponent.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+
+namespace Zorv
+{
+// RMS over a long window at constant cost per sample: squares are summed in
+// blocks of about 1 ms and a ring keeps the sums of the last numBlocks blocks.
+// B is the capacity in blocks, S in samples per block. The reading reads 1.0
+// for a full-scale sine and changes once a block.
+template <int B, int S> class LongRmsSensorMono : public ComponentBase<Mono<float>>
+{
+    static_assert (B >= 1 && S >= 1);
+    static_assert (std::atomic<float>::is_always_lock_free && std::atomic<std::int32_t>::is_always_lock_free);
+
+public:
+    float blockSquares[S] = {};
+    float blockSums[B] = {};
+    float blockSum = 0.0f;
+    // Read by currentRms() on the editor's thread while the audio thread writes.
+    RelaxedAtomic<float> totalSum{0.0f};
+    std::int32_t sampleIndex = 0;
+    std::int32_t blockIndex = 0;
+    // Set by the owner (who clears the sensor in the same step); used clamped to 1 .. B.
+    RelaxedAtomic<std::int32_t> numBlocks{B};
+    RelaxedAtomic<std::int32_t> blockLength{48};
+    bool clearPending = false;
+
+    Mono<float> process (Mono<float> x) override
+    {
+        float q = x.value * x.value;
+        if (std::isnan (q))
+            q = 0.0f;
+        blockSum += q - blockSquares[sampleIndex];
+        blockSquares[sampleIndex] = q;
+        if (sampleIndex + 1 < blockLength.load ())
+            ++sampleIndex;
+        else
+            completeBlock ();
+        return {currentRms ()};
+    }
+
+    void update () override
+    {
+        if (!clearPending)
+            return;
+        blockSum = 0.0f;
+        totalSum = 0.0f;
+        sampleIndex = 0;
+        blockIndex = 0;
+        std::fill (std::begin (blockSquares), std::end (blockSquares), 0.0f);
+        std::fill (std::begin (blockSums), std::end (blockSums), 0.0f);
+        clearPending = false;
+    }
+
+    // A block is at least one sample (rates below 1 kHz) and at most S samples
+    // (rates above S kHz), so the window always lies within the arrays.
+    void reset (float newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        const auto samplesPerMs =
+            Math::saturatingCast<std::int32_t> (static_cast<double> (newSampleRate) / 1000.0);
+        blockLength = std::clamp<std::int32_t> (samplesPerMs, 1, S);
+        clearPending = true;
+        update ();
+    }
+
+    float currentRms () const
+    {
+        const std::int32_t windowLength = blockLength.load () * windowBlocks ();
+        const float r = Math::sqrt (2.0f * totalSum.load () / static_cast<float> (windowLength));
+        return std::isnan (r) ? 0.0f : r;
+    }
+
+private:
+    std::int32_t windowBlocks () const { return std::clamp<std::int32_t> (numBlocks.load (), 1, B); }
+
+    void completeBlock ()
+    {
+        sampleIndex = 0;
+        totalSum = totalSum.load () + (blockSum - blockSums[blockIndex]);
+        blockSums[blockIndex] = blockSum;
+        if (++blockIndex < windowBlocks ())
+            return;
+        blockIndex = 0;
+        rebuildSums ();
+    }
+
+    // Once a window, the running sums are summed afresh from the arrays so that
+    // rounding cannot pile up over a long stream: after silence the reading
+    // falls to exactly 0, and a non-finite input stops counting once it has left.
+    void rebuildSums ()
+    {
+        float block = 0.0f;
+        for (std::int32_t i = 0; i < blockLength.load (); ++i)
+            block += blockSquares[i];
+        blockSum = block;
+
+        float total = 0.0f;
+        for (std::int32_t i = 0; i < windowBlocks (); ++i)
+            total += blockSums[i];
+        totalSum = total;
+    }
+};
+
+template <int B, int S> class LongRmsSensorStereo : public StereoComponent<float, LongRmsSensorMono<B, S>>
+{
+};
+} // namespace Zorv

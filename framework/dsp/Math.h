@@ -1,0 +1,61 @@
+#pragma once
+
+// The mathematical functions the DSP blocks evaluate, with their edge behaviour
+// pinned down so that every platform gives the same answers. <cmath> underneath.
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace Zorv::Math
+{
+// Extended precision used to form 2 pi f / fs in filter designs.
+#if defined(__aarch64__)
+using Quad = long double; // IEEE binary128 on AArch64 Linux
+#elif defined(__SIZEOF_FLOAT128__)
+using Quad = __float128;
+#else
+using Quad = long double;
+#endif
+
+inline constexpr Quad pi = static_cast<Quad> (3.14159265358979323846264338327950288L);
+
+// Square root that is 0 below 2^-23, NaN for NaN or negative arguments and
+// passes +infinity through.
+template <typename T>
+inline T sqrt (T x)
+{
+    if (std::isnan (x) || x < T (0))
+        return std::numeric_limits<T>::quiet_NaN();
+    if (std::isinf (x))
+        return x;
+    if (x < std::numeric_limits<T>::epsilon())
+        return T (0);
+    return std::sqrt (x);
+}
+
+template <typename T> inline T exp (T x) { return std::exp (x); }
+template <typename T> inline T log (T x) { return std::log (x); }
+template <typename T> inline T pow (T x, T y) { return std::pow (x, y); }
+template <typename T> inline T sin (T x) { return std::sin (x); }
+template <typename T> inline T cos (T x) { return std::cos (x); }
+template <typename T> inline T tan (T x) { return std::tan (x); }
+template <typename T> inline T floor (T x) { return std::floor (x); }
+template <typename T> inline T ceil (T x) { return std::ceil (x); }
+
+// Float-to-integer conversion that saturates at the type's limits and maps NaN
+// to 0, where a plain cast is undefined and differs between x86_64 and AArch64.
+template <typename Int, typename T>
+inline Int saturatingCast (T x)
+{
+    if (std::isnan (x))
+        return 0;
+    constexpr auto lo = static_cast<T> (std::numeric_limits<Int>::min());
+    constexpr auto hi = static_cast<T> (std::numeric_limits<Int>::max());
+    if (x <= lo)
+        return std::numeric_limits<Int>::min();
+    if (x >= hi)
+        return std::numeric_limits<Int>::max();
+    return static_cast<Int> (x);
+}
+} // namespace Zorv::Math

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the native build with its unit and bundle tests,
+# the DSP tests cross-built for AArch64 under qemu-user, the processor under
+# ThreadSanitizer, and the state fuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer. The native test summary comes last.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${ZORV_BUILD_DIR:-$root/build}
+jobs=${ZORV_JOBS:-$(nproc)}
+fuzz_seconds=${ZORV_FUZZ_SECONDS:-60}
+
+step() { printf '\n== %s\n' "$*"; }
+
+step "native build"
+cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build/release" -j "$jobs"
+
+step "AArch64 DSP tests under qemu-user"
+"$root/scripts/test-dsp-aarch64.sh" "$build/aarch64"
+
+step "ThreadSanitizer"
+cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
+    -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" \
+    -DZORV_JUCE_HOSTING=OFF -DZORV_BUILD_BENCHMARKS=OFF
+cmake --build "$build/tsan" -j "$jobs" --target core_concurrency_tests
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/tsan/tests/core/core_concurrency_tests"
+
+step "state fuzzer (libFuzzer, ASan, UBSan) for ${fuzz_seconds}s"
+sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_C_FLAGS="$sanitizers" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DZORV_JUCE_HOSTING=OFF -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_FUZZERS=ON
+cmake --build "$build/fuzz" -j "$jobs" --target state_fuzzer
+corpus="$build/fuzz/corpus"
+"$root/fuzz/make-seeds.sh" "$corpus"
+"$build/fuzz/fuzz/state_fuzzer" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
+    -dict="$root/fuzz/state.dict" "$corpus"
+
+step "native tests"
+ctest --test-dir "$build/release" --output-on-failure -j "$jobs"

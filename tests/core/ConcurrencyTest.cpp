@@ -1,0 +1,74 @@
+// One thread processes audio while this one moves parameters, restores state
+// and switches oversampling, as a host and an editor do. Built with
+// ThreadSanitizer by the test script, where any data race fails the run.
+
+#include "core/KvPluginAudioProcessor.h"
+#include "levelDemo/levelDemo.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
+{
+    KvPluginInstance<levelDemo> processor ("levelDemo");
+    processor.prepareToPlay (48000.0, 128);
+
+    std::vector<juce::MemoryBlock> states;
+    auto& gain = *processor.valueTreeState.getParameter ("Gain");
+    auto& oversampling = *processor.valueTreeState.getParameter ("Oversampling");
+    for (int choice = 0; choice < 4; ++choice)
+    {
+        oversampling.setValueNotifyingHost (oversampling.convertTo0to1 (float (choice)));
+        gain.setValueNotifyingHost (float (choice) / 4.0f);
+        states.emplace_back();
+        processor.getStateInformation (states.back());
+    }
+
+    std::atomic<bool> stop{ false }, allFinite{ true };
+    std::atomic<int> blocks{ 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (3, 128);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+        while (!stop.load())
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (!std::isfinite (buffer.getSample (c, i)))
+                        allFinite = false;
+            ++blocks;
+        }
+    });
+
+    juce::Random random (2);
+    for (int step = 0; step < 400; ++step)
+    {
+        gain.setValueNotifyingHost (random.nextFloat());
+        if (step % 7 == 0)
+            oversampling.setValueNotifyingHost (oversampling.convertTo0to1 (float (random.nextInt (4))));
+        if (step % 11 == 0)
+        {
+            const auto& state = states[size_t (random.nextInt (int (states.size())))];
+            processor.setStateInformation (state.getData(), int (state.getSize()));
+        }
+        if (step % 13 == 0)
+        {
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+        }
+        std::this_thread::yield();
+    }
+    while (blocks.load() < 50)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+
+    EXPECT_TRUE (allFinite.load());
+}
