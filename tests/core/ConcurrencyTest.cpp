@@ -48,7 +48,7 @@ TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
     });
 
     juce::Random random (2);
-    for (int step = 0; step < 400; ++step)
+    for (int step = 0; step < 1500; ++step)
     {
         gain.setValueNotifyingHost (random.nextFloat());
         if (step % 7 == 0)
