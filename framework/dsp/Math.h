@@ -58,4 +58,13 @@ inline Int saturatingCast (T x)
         return std::numeric_limits<Int>::max();
     return static_cast<Int> (x);
 }
+
+// a mod n in 0 .. n - 1 for any a and n > 0: a ring position reached by
+// stepping back from a write index never falls before the ring.
+template <typename Int>
+constexpr Int wrap (Int a, Int n)
+{
+    const Int r = a % n;
+    return r < 0 ? r + n : r;
+}
 } // namespace Zorv::Math

@@ -241,7 +241,7 @@ TEST (SampleRateConverter, ResetStartsFromSilence)
         Recorder used;
         SampleRateConverter converter (&used);
         configure (converter, 4, 96000.0f);
-        run (converter, noise (137));
+        run (converter, noise (300)); // more than the rings hold
         configure (converter, o.choice, 48000.0f);
         const auto out = run (converter, impulse (100));
         for (std::size_t n = 0; n < out.size (); ++n)

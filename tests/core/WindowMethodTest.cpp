@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstddef>
 #include <cstdio>
 #include <limits>
 #include <numeric>
@@ -271,8 +273,10 @@ TEST (WindowMethod, StaysFiniteForDegenerateRates)
             {
                 EXPECT_TRUE (std::isfinite (taps[i])) << "rate " << c.rate << ", entry " << i;
                 if (c.everyBinSet)
+                {
                     EXPECT_NEAR (taps[i], i == count / 2 ? 1.0f : 0.0f, 1e-6f)
                         << "rate " << c.rate << ", entry " << i;
+                }
             }
         }
 }

@@ -1,0 +1,111 @@
+#pragma once
+
+// Stereo second-order filters in direct form I:
+//   H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2)
+// EqBandStereo runs the five coefficients normalised by a0; EqBand6Stereo reads
+// six raw coefficients through a pointer per channel and divides by a0 every
+// sample, so that another component can move them from one sample to the next.
+
+#include "core/ComponentBase.h"
+#include "core/Sample.h"
+#include "dsp/BiquadDesign.h"
+
+#include <array>
+#include <cmath>
+
+namespace Zorv::Biquad
+{
+// One normalised section: c = {b0, b1, b2, a1, a2}, inputs x, x1, x2, outputs y1, y2.
+inline float directForm1 (const std::array<float, 5>& c, float x, float x1, float x2, float y1, float y2)
+{
+    float t = c[1] * x1;
+    t = std::fma (c[0], x, t);
+    t = std::fma (c[2], x2, t);
+    t = std::fma (-c[3], y1, t);
+    return std::fma (-c[4], y2, t);
+}
+
+class EqBandStereo : public ComponentBase<Stereo<float>>
+{
+public:
+    Settings settings;
+    std::array<float, 5> coeffs{1.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // b0, b1, b2, a1, a2 over a0
+    std::array<float, 4> leftState{};                          // x1, x2, y1, y2
+    std::array<float, 4> rightState{};
+
+    Stereo<float> process (Stereo<float> x) override
+    {
+        const float l = tick (leftState, x.left);
+        const float r = tick (rightState, x.right);
+        return {l, r};
+    }
+
+    void update () override { coeffs = calcCoeffs5 (settings, sampleRate); }
+
+    void reset (float newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        leftState = {};
+        rightState = {};
+        update ();
+    }
+
+private:
+    float tick (std::array<float, 4>& s, float x) const
+    {
+        const float y = directForm1 (coeffs, x, s[0], s[1], s[2], s[3]);
+        s = {x, s[0], y, s[2]};
+        return y;
+    }
+};
+
+// Its coefficient pointers start at its own coeffs6, so a copy would read the
+// original's coefficients: copying is disabled.
+class EqBand6Stereo : public ComponentBase<Stereo<float>>
+{
+public:
+    const float* leftCoeffs = coeffs6.data (); // b0, b1, b2, a0, a1, a2
+    std::array<float, 4> leftState{};          // x1, x2, y1, y2
+    const float* rightCoeffs = coeffs6.data ();
+    std::array<float, 4> rightState{};
+    Settings settings;
+    std::array<float, 6> coeffs6{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+
+    EqBand6Stereo () = default;
+    EqBand6Stereo (const EqBand6Stereo&) = delete;
+    EqBand6Stereo& operator= (const EqBand6Stereo&) = delete;
+
+    Stereo<float> process (Stereo<float> x) override
+    {
+        const float l = tick (leftCoeffs, leftState, x.left);
+        const float r = tick (rightCoeffs, rightState, x.right);
+        return {l, r};
+    }
+
+    void update () override
+    {
+        coeffs6 =
+            calcCoeffs6 (settings.shape, sampleRate, settings.freq, settings.q, gainToA (settings.gainDb));
+    }
+
+    // Keeps both states: the band carries on from where it was.
+    void reset (float newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        update ();
+    }
+
+private:
+    static float tick (const float* c, std::array<float, 4>& s, float x)
+    {
+        float t = c[1] * s[0];
+        t = std::fma (c[0], x, t);
+        t = std::fma (c[2], s[1], t);
+        t = std::fma (-c[4], s[2], t);
+        t = std::fma (-c[5], s[3], t);
+        const float y = t / c[3];
+        s = {x, s[0], y, s[2]};
+        return y;
+    }
+};
+} // namespace Zorv::Biquad

@@ -1,0 +1,188 @@
+#pragma once
+
+#include "core/ComponentBase.h"
+#include "dsp/Math.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+namespace Zorv::Delay
+{
+// The highest DSP rate: 192 kHz with 8x oversampling. Fixed rings are sized for
+// it, and the rate-sized buffers never grow beyond it.
+inline constexpr double maxSampleRate = 1536000.0;
+
+// A delay in samples, truncated towards zero and kept within 0 .. capacity.
+inline std::int32_t delayInSamples (double samples, std::int32_t capacity)
+{
+    return std::clamp<std::int32_t> (Math::saturatingCast<std::int32_t> (samples), 0, capacity);
+}
+
+inline std::int32_t fixedDelaySamples (float delayMs, float sampleRate, std::int32_t capacity)
+{
+    const double d = Math::floor (static_cast<double> (delayMs) * 0.001 * static_cast<double> (sampleRate));
+    return delayInSamples (d, capacity);
+}
+
+// Frames in capacityMs at rate, rounded up, at least one and at most the frames
+// the capacity takes at the highest rate.
+template <int capacityMs> std::int32_t bufferSize (float sampleRate)
+{
+    constexpr double seconds = capacityMs / 1000.0;
+    const double frames = Math::ceil (static_cast<double> (sampleRate) * seconds);
+    return std::clamp<std::int32_t> (Math::saturatingCast<std::int32_t> (frames), 1,
+                                     static_cast<std::int32_t> (seconds * maxSampleRate));
+}
+
+// 1 - exp(-1 / (0.1 fs)): a one-pole glide of the delay time with a 100 ms time constant.
+inline float glideCoefficient (float sampleRate)
+{
+    return static_cast<float> (1.0 - Math::exp (-1.0 / static_cast<double> (sampleRate * 0.1f)));
+}
+
+// Moves currentMs one sample towards delayMs and gives the read distance d:
+// 0 means the undelayed input, otherwise the sample written d - 1 before the
+// newest one. A non-finite glide state (from a non-finite target) restarts from
+// 0 so that the line recovers once the target is finite again.
+inline std::int32_t glide (float& currentMs, float delayMs, float glideCoef, float sampleRate,
+                           std::int32_t capacity)
+{
+    currentMs = std::fma (glideCoef, delayMs - currentMs, currentMs);
+    if (!std::isfinite (currentMs))
+        currentMs = 0.0f;
+    return delayInSamples (static_cast<double> (currentMs) * 0.001 * static_cast<double> (sampleRate),
+                           capacity);
+}
+
+// Fixed lookahead delay of exactly delaySamples, in a buffer sized for the current rate.
+template <int capacityMs, typename T> class Long : public ComponentBase<T>
+{
+public:
+    std::int32_t size = 1;
+    std::vector<T> buffer;
+    float delayMs = 0.0f;
+    std::int32_t delaySamples = 0; // 0 .. size
+    std::int32_t writeIndex = 0;
+
+    T process (T x) override
+    {
+        const T y = delaySamples == 0 ? x : buffer[Math::wrap (writeIndex - delaySamples, size)];
+        buffer[writeIndex] = x;
+        if (++writeIndex >= size)
+            writeIndex = 0;
+        return y;
+    }
+
+    void update () override { delaySamples = fixedDelaySamples (delayMs, this->sampleRate, size); }
+
+    // assign() keeps the capacity, so once a reset at the highest rate has sized
+    // the buffer, later resets do not allocate.
+    void reset (float newSampleRate) override
+    {
+        this->sampleRate = newSampleRate;
+        size = bufferSize<capacityMs> (newSampleRate);
+        buffer.assign (static_cast<std::size_t> (size), T{});
+        writeIndex = 0;
+        update ();
+    }
+};
+
+// Fixed lookahead delay of exactly delaySamples, in a ring sized for the highest rate.
+template <int capacityMs, typename T> class Short : public ComponentBase<T>
+{
+public:
+    static constexpr std::int32_t capacity = capacityMs * 1536;
+
+    T ring[capacity] = {};
+    float delayMs = 0.0f;
+    std::int32_t delaySamples = 0; // 0 .. capacity
+    std::int32_t writeIndex = 0;
+
+    T process (T x) override
+    {
+        const T y = delaySamples == 0 ? x : ring[Math::wrap (writeIndex - delaySamples, capacity)];
+        ring[writeIndex] = x;
+        if (++writeIndex >= capacity)
+            writeIndex = 0;
+        return y;
+    }
+
+    void update () override { delaySamples = fixedDelaySamples (delayMs, this->sampleRate, capacity); }
+
+    void reset (float newSampleRate) override
+    {
+        this->sampleRate = newSampleRate;
+        std::fill (std::begin (ring), std::end (ring), T{});
+        update ();
+    }
+};
+
+// Musical delay whose time glides towards delayMs, in a buffer sized for the current rate.
+template <int capacityMs, typename T> class LongGlided : public ComponentBase<T>
+{
+public:
+    std::vector<T> buffer;
+    float delayMs = 0.0f;
+    float currentMs = 0.0f;
+    float glideCoef = 0.0f;
+    std::int32_t size = 1;
+    std::int32_t writeIndex = 0;
+
+    T process (T x) override
+    {
+        const std::int32_t d = glide (currentMs, delayMs, glideCoef, this->sampleRate, size);
+        buffer[writeIndex] = x;
+        if (++writeIndex >= size)
+            writeIndex = 0;
+        return d == 0 ? x : buffer[Math::wrap (writeIndex - d, size)];
+    }
+
+    void update () override { glideCoef = glideCoefficient (this->sampleRate); }
+
+    // The glide continues from currentMs. assign() keeps the capacity, so once a
+    // reset at the highest rate has sized the buffer, later resets do not allocate.
+    void reset (float newSampleRate) override
+    {
+        this->sampleRate = newSampleRate;
+        update ();
+        size = bufferSize<capacityMs> (newSampleRate);
+        buffer.assign (static_cast<std::size_t> (size), T{});
+        writeIndex = 0;
+    }
+};
+
+// Musical delay whose time glides towards delayMs, in a ring sized for the highest rate.
+template <int capacityMs, typename T> class ShortGlided : public ComponentBase<T>
+{
+public:
+    static constexpr std::int32_t capacity = capacityMs * 1536;
+
+    T ring[capacity] = {};
+    float delayMs = 0.0f;
+    float currentMs = 0.0f;
+    float glideCoef = 0.0f;
+    std::int32_t writeIndex = 0;
+
+    T process (T x) override
+    {
+        const std::int32_t d = glide (currentMs, delayMs, glideCoef, this->sampleRate, capacity);
+        ring[writeIndex] = x;
+        if (++writeIndex >= capacity)
+            writeIndex = 0;
+        return d == 0 ? x : ring[Math::wrap (writeIndex - d, capacity)];
+    }
+
+    void update () override { glideCoef = glideCoefficient (this->sampleRate); }
+
+    // The glide continues from currentMs.
+    void reset (float newSampleRate) override
+    {
+        this->sampleRate = newSampleRate;
+        std::fill (std::begin (ring), std::end (ring), T{});
+        update ();
+    }
+};
+} // namespace Zorv::Delay

@@ -1,0 +1,102 @@
+#pragma once
+
+// One-pole filters with w = 2 pi cutoff / sampleRate (no prewarping),
+// c = w / (w + 1) and a = 1 / (w + 1) = 1 - c:
+//   LowPass          H(z) = c / (1 - (1 - c) z^-1)
+//   LowPassAveraged  H(z) = (c / 2) (1 + z^-1) / (1 - (1 - c) z^-1)
+//   HighPass         H(z) = a (1 - z^-1) / (1 - a z^-1)
+// A low-pass and a high-pass of one cut-off share their pole and add up to the input.
+
+#include "core/ComponentBase.h"
+#include "core/Sample.h"
+#include "dsp/Math.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Zorv::FirstOrder
+{
+enum class Shape
+{
+    LowPass = 1,
+    LowPassAveraged = 2,
+    HighPass = 3,
+};
+
+// Highest w a design uses: 0.49 of the rate.
+inline constexpr float maxOmega = static_cast<float> (0.98 * static_cast<double> (Math::pi));
+
+template <Shape S> class Filter : public ComponentBase<float>
+{
+public:
+    float cutoff = 1000.0f; // Hz
+    float coef = 0.0f;      // c for the low-passes, a for the high-pass
+    float y1 = 0.0f;
+    float x1 = 0.0f;
+
+    float process (float x) override
+    {
+        float y;
+        if constexpr (S == Shape::LowPass)
+            y = std::fma (coef, x, (1.0f - coef) * y1);
+        else if constexpr (S == Shape::LowPassAveraged)
+            y = std::fma (0.5f * coef, x + x1, (1.0f - coef) * y1);
+        else
+            y = coef * ((x + y1) - x1);
+        y1 = y;
+        x1 = x;
+        return y;
+    }
+
+    // Leaves the coefficient as it is while the rate is not positive or the
+    // cut-off is not a number.
+    void update () override
+    {
+        if (!(sampleRate > 0.0f) || std::isnan (cutoff))
+            return;
+        const Math::Quad wq =
+            2 * Math::pi * static_cast<Math::Quad> (cutoff) / static_cast<Math::Quad> (sampleRate);
+        const double w = std::clamp (static_cast<float> (wq), 0.0f, maxOmega);
+        coef = static_cast<float> (S == Shape::HighPass ? 1.0 / (w + 1.0) : w / (w + 1.0));
+    }
+
+    void reset (float newSampleRate) override
+    {
+        y1 = 0.0f;
+        x1 = 0.0f;
+        sampleRate = newSampleRate;
+        update ();
+    }
+};
+
+// Not a StereoComponent: the pair holds the one cut-off that update() hands to
+// both channels, and its reset leaves that copy to the owner's next update().
+template <Shape S> class StereoFilter : public ComponentBase<Stereo<float>>
+{
+public:
+    Filter<S> left;
+    Filter<S> right;
+    float cutoff = 1000.0f;
+
+    Stereo<float> process (Stereo<float> x) override
+    {
+        const float l = left.process (x.left);
+        const float r = right.process (x.right);
+        return {l, r};
+    }
+
+    void update () override
+    {
+        left.cutoff = cutoff;
+        right.cutoff = cutoff;
+        left.update ();
+        right.update ();
+    }
+
+    void reset (float newSampleRate) override
+    {
+        left.reset (newSampleRate);
+        right.reset (newSampleRate);
+    }
+};
+} // namespace Zorv::FirstOrder

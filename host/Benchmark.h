@@ -1,0 +1,43 @@
+#pragma once
+
+#include "host/Parameters.h"
+
+#include <optional>
+#include <vector>
+
+namespace Zorv::Host
+{
+class HostedPlugin;
+
+struct BenchSettings
+{
+    double seconds = 10.0;
+    double sampleRate = 48000.0;
+    int blockSize = 512;
+};
+
+// One plug-in's cost over the benchmark's audio.
+struct BenchFigures
+{
+    double processingSeconds = 0.0;
+    double audioSeconds = 0.0;
+    juce::int64 frames = 0; // stereo samples processed
+
+    double realTimeFactor() const { return audioSeconds / processingSeconds; }
+    double nanosecondsPerSample() const { return processingSeconds * 1e9 / (double) frames; }
+};
+
+// A plug-in to measure and the settings it runs with.
+struct BenchEntry
+{
+    HostedPlugin* plugin = nullptr;
+    std::vector<ParameterSetting> settings;
+};
+
+// Processes the settings' seconds of stereo noise through every entry, the
+// same noise for all, in rounds that alternate the order of the entries so
+// that drift in the machine's speed affects all alike. Empty, with a one-line
+// reason in error, when a setting or the layout is refused.
+std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& entries,
+                                                const BenchSettings& settings, juce::String& error);
+} // namespace Zorv::Host

@@ -1,0 +1,5 @@
+#include "kvCompressor.h"
+
+#include "core/KvPluginAudioProcessor.h"
+
+ZORV_PLUGIN_ENTRY (kvCompressor)

@@ -1,0 +1,210 @@
+#pragma once
+
+#include "core/Plugin.h"
+#include "dsp/Biquad.h"
+#include "dsp/CompSideChain.h"
+#include "dsp/DelayLines.h"
+#include "dsp/Math.h"
+#include "dsp/PeakSensors.h"
+#include "dsp/ShortRmsSensor.h"
+
+#include <cmath>
+#include <cstdint>
+
+// Stereo feed-forward compressor: peak-hold or sliding-RMS detection, a dB or a
+// linear gain computer, lookahead, side-chain high-pass and boost, internal,
+// feedback or external detection, make-up, soft clip and mix.
+//
+// Everything the host hears is delayed by the lookahead, which is reported as
+// latency: the compressed path, the side-chain listen path and the bypass.
+class kvCompressor : public Zorv::Plugin
+{
+public:
+    kvCompressor()
+    {
+        scHighPass.settings.shape = Zorv::Biquad::Shape::HighPass;
+        scHighPass.settings.freq = 20.0f;
+        scBoost.settings.freq = 3000.0f;
+        // The lines exist before the first reset, so process() always has a
+        // frame to write even if a host runs audio before preparing it.
+        lookahead.reset (sampleRate);
+        listenDelay.reset (sampleRate);
+
+        knobs = {
+            { &compSettings.thresholdDb, "Threshold", " dB", -60.0f, 0.0f },
+            { &compSettings.ratio, "Ratio", "", 1.0f, 20.0f, 2.0f },
+            { &compSettings.attackMs, "Attack", " ms", 0.1f, 50.0f, 10.0f },
+            { &compSettings.releaseMs, "Release", " ms", 10.0f, 1000.0f, 100.0f },
+            { &makeupDb, "Makeup", " dB", 0.0f, 24.0f },
+        };
+        smallKnobs = {
+            { &compSettings.kneeDb, "Knee", " dB", 0.0f, 24.0f },
+            { &lookahead.delayMs, "Lookahead", " ms", 0.0f, 10.0f },
+            { &compSettings.peakHoldMs, "Peak Hold", " ms", 0.0f, 10.0f },
+            { &compSettings.rmsTimeMs, "RMS Time", " ms", 1.0f, 40.0f },
+            { &scHighPass.settings.freq, "SC HPF", " hz", 20.0f, 2000.0f, 200.0f },
+            { &scBoost.settings.gainDb, "SC_Boost_Gain", " dB", 0.0f, 24.0f },
+            { &scBoost.settings.freq, "SC_Boost_Freq", " Hz", 20.0f, 20000.0f, 2000.0f },
+            { &mixPercent, "Mix", " %", 0.0f, 100.0f },
+        };
+        toggles = {
+            { &compSettings.link, "Link" },
+            { &scListen, "SC Listen" },
+            { &softClip, "Softclip" },
+            { &bypass, "Bypass" },
+        };
+        radioButtonSets = {
+            { &domain, "Domain", { "dB", "Linear" } },
+            { &sensorType, "Sensor", { "Peak", "RMS" } },
+            { &sideChainSource, "Side Chain", { "Normal", "Feedback", "External" } },
+        };
+        meters.push_back ({ "GR", 0.0f, -36.0f, true, true, 0.25f, 2.0f, false });
+        finaliseSpecs();
+    }
+
+    Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
+    {
+        updatePeakLevel (0, in);
+        const Zorv::Stereo<float> x{ finiteOrZero (in.left), finiteOrZero (in.right) };
+        feedbackSample = { finiteOrZero (feedbackSample.left), finiteOrZero (feedbackSample.right) };
+
+        // The lines run whatever the switches say, so that switching never
+        // replays audio from before the switch.
+        const auto dry = lookahead.process (x);
+        const auto sc = filterSideChain (detectorSource (x));
+        const auto heard = listenDelay.process (sc);
+        if (bypass)
+            return updatePeakLevel (1, dry);
+
+        auto g = updatePeakLevel (2, computeGain (sc));
+        g = { finiteOrOne (g.left), finiteOrOne (g.right) };
+        feedbackSample = x * g;
+
+        auto wet = (dry * g) * makeupGain;
+        if (softClip)
+            wet = { clip (wet.left), clip (wet.right) };
+        const Zorv::Stereo<float> out{ std::fma (wet.left, mixFraction, dry.left * (1.0f - mixFraction)),
+                                       std::fma (wet.right, mixFraction, dry.right * (1.0f - mixFraction)) };
+        updatePeakLevel (1, out);
+        return scListen ? heard : out;
+    }
+
+    void update() override
+    {
+        for (auto* settings : { &peakDbSideChain.settings, &peakLinSideChain.settings, &rmsDbSideChain.settings,
+                                &rmsLinSideChain.settings })
+            *settings = compSettings;
+        if (sensorType == 1)
+        {
+            activateParameter ("RMS Time");
+            deactivateParameter ("Peak Hold");
+        }
+        else
+        {
+            deactivateParameter ("RMS Time");
+            activateParameter ("Peak Hold");
+        }
+        scHighPass.update();
+        scBoost.update();
+        peakDbSideChain.update();
+        peakLinSideChain.update();
+        rmsDbSideChain.update();
+        rmsLinSideChain.update();
+        lookahead.update();
+        listenDelay.delayMs = lookahead.delayMs;
+        listenDelay.update();
+        latencySamples = lookahead.delaySamples;
+        makeupGain = Zorv::Math::pow (10.0f, 0.05f * makeupDb);
+        mixFraction = mixPercent / 100.0f;
+    }
+
+    // The lines' buffers are sized with assign(), which keeps their capacity:
+    // once the processor has reset at the highest rate, later resets do not
+    // allocate.
+    void reset (float newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        feedbackSample = {};
+        peakDbSideChain.reset (newSampleRate);
+        peakLinSideChain.reset (newSampleRate);
+        rmsDbSideChain.reset (newSampleRate);
+        rmsLinSideChain.reset (newSampleRate);
+        scHighPass.reset (newSampleRate);
+        scBoost.reset (newSampleRate);
+        lookahead.reset (newSampleRate);
+        listenDelay.reset (newSampleRate);
+        update();
+    }
+
+    Zorv::Delay::Long<10, Zorv::Stereo<float>> lookahead;
+    Zorv::Comp::Settings compSettings;
+    Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, false> peakDbSideChain;
+    Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, true> peakLinSideChain;
+    Zorv::Comp::SideChain<Zorv::ShortRmsSensorStereo<40>, false> rmsDbSideChain;
+    Zorv::Comp::SideChain<Zorv::ShortRmsSensorStereo<40>, true> rmsLinSideChain;
+    Zorv::Biquad::EqBandStereo scHighPass;
+    Zorv::Biquad::EqBandStereo scBoost;
+    float makeupDb = 0.0f;
+    float mixPercent = 100.0f;
+    int domain = 0;          // 0 dB, 1 linear
+    int sensorType = 0;      // 0 peak, 1 RMS
+    int sideChainSource = 0; // 0 normal, 1 feedback, 2 external
+    bool scListen = false;
+    bool softClip = true;
+    bool bypass = false;
+    float mixFraction = 1.0f;
+    float makeupGain = 1.0f;
+    Zorv::Stereo<float> feedbackSample;
+    // The filtered detector signal, delayed like the audio for SC Listen.
+    Zorv::Delay::Long<10, Zorv::Stereo<float>> listenDelay;
+
+private:
+    static float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
+    static float finiteOrOne (float v) { return std::isfinite (v) ? v : 1.0f; }
+
+    // Quintic soft clip: slope 1 at 0, reaching +-1 with slope 0 at +-1.875.
+    static float clip (float wet)
+    {
+        const float v = wet / 1.875f;
+        if (v > 1.0f)
+            return 1.0f;
+        if (v < -1.0f)
+            return -1.0f;
+        const float v3 = v * v * v;
+        const float v5 = (v3 * v) * v;
+        return std::fma (0.375f, v5, std::fma (-1.25f, v3, wet));
+    }
+
+    Zorv::Stereo<float> detectorSource (Zorv::Stereo<float> x) const
+    {
+        switch (sideChainSource)
+        {
+            case 1:
+                return feedbackSample;
+            case 2:
+                return { sideChainSample, sideChainSample };
+            default:
+                return x;
+        }
+    }
+
+    // The filters do not test their samples: a non-finite value, from the
+    // external input or an overflow, would stay in their histories for good,
+    // so it clears them instead.
+    Zorv::Stereo<float> filterSideChain (Zorv::Stereo<float> s)
+    {
+        const auto sc = scBoost.process (scHighPass.process (s));
+        if (std::isfinite (sc.left) && std::isfinite (sc.right))
+            return sc;
+        scHighPass.reset (scHighPass.sampleRate);
+        scBoost.reset (scBoost.sampleRate);
+        return {};
+    }
+
+    Zorv::Stereo<float> computeGain (Zorv::Stereo<float> sc)
+    {
+        if (domain == 1)
+            return sensorType == 1 ? rmsLinSideChain.process (sc) : peakLinSideChain.process (sc);
+        return sensorType == 1 ? rmsDbSideChain.process (sc) : peakDbSideChain.process (sc);
+    }
+};

@@ -1,0 +1,202 @@
+#include "dsp/Biquad.h"
+
+#include "FilterReference.h"
+#include "Heap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+using namespace Zorv;
+using Biquad::Settings;
+using Biquad::Shape;
+
+struct Band
+{
+    Settings settings;
+    float rate;
+};
+
+std::string describe (const Band& b)
+{
+    return "shape " + std::to_string (static_cast<int> (b.settings.shape)) + ", "
+           + Test::numbers (b.settings.freq, b.settings.q, b.settings.gainDb) + " at " + Test::numbers (b.rate);
+}
+
+// The cases compared with scipy: the documented examples, then every shape at
+// settings spread over rates, frequencies, Qs and gains.
+std::vector<Band> referenceBands ()
+{
+    std::vector<Band> bands{
+        {{Shape::HighShelf, 1000.0f, 6.0f, 0.707f}, 48000.0f}, // about +6 dB at 20 kHz, 0 dB at 20 Hz
+        {{Shape::LowShelf, 1000.0f, 6.0f, 0.707f}, 48000.0f},  // the mirror image
+        {{Shape::BandPass, 1000.0f, 0.0f, 0.707f}, 48000.0f},  // unity gain at 1 kHz
+        {{Shape::Notch, 1000.0f, 0.0f, 0.707f}, 48000.0f},     // zero gain at 1 kHz
+        {{Shape::Bell, 1000.0f, 0.0f, 0.707f}, 48000.0f},      // 0 dB: the identity
+    };
+    const Band spread[] = {
+        {{Shape::Bell, 250.0f, -9.0f, 2.0f}, 44100.0f},
+        {{Shape::Bell, 3000.0f, 12.0f, 0.5f}, 48000.0f},
+        {{Shape::Bell, 12000.0f, -20.0f, 4.0f}, 96000.0f},
+        {{Shape::Bell, 1500.0f, 3.0f, 1.1f}, 192000.0f},
+        {{Shape::Bell, 20000.0f, 6.0f, 0.707f}, 44100.0f},
+    };
+    for (int shape = 0; shape <= 7; ++shape)
+        for (Band b : spread)
+        {
+            b.settings.shape = static_cast<Shape> (shape);
+            bands.push_back (b);
+        }
+    return bands;
+}
+
+std::vector<double> probeFrequencies (const Band& b)
+{
+    std::vector<double> f{0.0, 20.0, 100.0, 1000.0, 5000.0, 15000.0, 20000.0, b.settings.freq};
+    f.erase (std::remove_if (f.begin (), f.end (), [&] (double x) { return x >= 0.5 * b.rate; }), f.end ());
+    return f;
+}
+
+template <typename Filter>
+void expectMatchesScipy (const char* name)
+{
+    const auto bands = referenceBands ();
+    std::vector<std::string> cases;
+    for (const auto& b : bands)
+        cases.push_back ("cookbook:" + Test::numbers (static_cast<int> (b.settings.shape), b.rate, b.settings.freq,
+                                                     b.settings.q, b.settings.gainDb)
+                         + "@" + Test::frequencyList (probeFrequencies (b)));
+    const auto expected = Test::filterReference (cases);
+    std::size_t next = 0;
+    for (const auto& b : bands)
+    {
+        Test::Heap<Filter> filter;
+        filter->settings = b.settings;
+        filter->reset (b.rate);
+        const auto h = Test::stereoImpulseResponse (*filter);
+        for (double f : probeFrequencies (b))
+        {
+            ASSERT_LT (next, expected.size ());
+            EXPECT_TRUE (Test::closeResponse (Test::responseAt (h, f, b.rate), expected[next++]))
+                << name << ", " << describe (b) << ", at " << f << " Hz";
+        }
+    }
+    EXPECT_EQ (next, expected.size ());
+}
+
+TEST (BiquadBands, MatchTheCookbookResponsesOfScipy)
+{
+    expectMatchesScipy<Biquad::EqBandStereo> ("EqBandStereo");
+    expectMatchesScipy<Biquad::EqBand6Stereo> ("EqBand6Stereo");
+}
+
+template <typename Filter>
+void expectIdentity (Shape shape)
+{
+    Test::Heap<Filter> filter;
+    filter->settings = {shape, 1000.0f, 12.0f, 2.0f};
+    filter->reset (48000.0f);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (int n = 0; n < 1000; ++n)
+    {
+        const Stereo<float> x{noise (rng), noise (rng)};
+        const Stereo<float> y = filter->process (x);
+        ASSERT_EQ (y.left, x.left) << "shape " << static_cast<int> (shape) << ", sample " << n;
+        ASSERT_EQ (y.right, x.right) << "shape " << static_cast<int> (shape) << ", sample " << n;
+    }
+}
+
+TEST (BiquadBands, OffAndUnknownShapesPassTheSignalUnchanged)
+{
+    for (std::int32_t shape : {8, 9, -1, std::numeric_limits<std::int32_t>::max ()})
+    {
+        expectIdentity<Biquad::EqBandStereo> (static_cast<Shape> (shape));
+        expectIdentity<Biquad::EqBand6Stereo> (static_cast<Shape> (shape));
+    }
+}
+
+TEST (BiquadBands, StartAsAPassThroughWithQ0707)
+{
+    const Settings s;
+    EXPECT_EQ (s.shape, Shape::Bell);
+    EXPECT_EQ (s.freq, 1000.0f);
+    EXPECT_EQ (s.gainDb, 0.0f);
+    EXPECT_EQ (s.q, 0.70700002f);
+    EXPECT_NE (s.q, static_cast<float> (1.0 / std::sqrt (2.0)));
+
+    Biquad::EqBandStereo band;
+    Biquad::EqBand6Stereo band6;
+    for (float x : {0.25f, -1.0f, 0.5f})
+    {
+        EXPECT_EQ (band.process ({x, -x}).left, x);
+        EXPECT_EQ (band6.process ({x, -x}).right, -x);
+    }
+}
+
+TEST (EqBandStereo, ResetClearsTheStatesSoTheFirstOutputIsB0TimesTheInput)
+{
+    Biquad::EqBandStereo band;
+    band.settings = {Shape::LowPass, 2000.0f, 0.0f, 0.707f};
+    band.reset (48000.0f);
+    for (int n = 0; n < 100; ++n)
+        band.process ({1.0f, -1.0f});
+    band.settings.freq = 500.0f;
+    band.reset (44100.0f);
+    const Stereo<float> y = band.process ({0.75f, -0.5f});
+    EXPECT_EQ (y.left, band.coeffs[0] * 0.75f);
+    EXPECT_EQ (y.right, band.coeffs[0] * -0.5f);
+}
+
+TEST (EqBand6Stereo, ResetKeepsTheStates)
+{
+    Biquad::EqBand6Stereo reset, untouched;
+    for (auto* band : {&reset, &untouched})
+    {
+        band->settings = {Shape::Bell, 1000.0f, 9.0f, 2.0f};
+        band->reset (48000.0f);
+        band->process ({1.0f, 1.0f});
+    }
+    reset.reset (48000.0f);
+    for (int n = 0; n < 50; ++n)
+    {
+        const float y = reset.process ({}).left;
+        EXPECT_EQ (y, untouched.process ({}).left) << "sample " << n;
+        if (n < 10)
+            EXPECT_NE (y, 0.0f) << "sample " << n;
+    }
+}
+
+TEST (EqBand6Stereo, ReadsSixRawCoefficientsThroughItsPointersEverySample)
+{
+    Biquad::EqBand6Stereo band;
+    EXPECT_EQ (band.leftCoeffs, band.coeffs6.data ());
+    EXPECT_EQ (band.rightCoeffs, band.coeffs6.data ());
+
+    std::array<float, 6> left{6.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f};  // gain 3
+    std::array<float, 6> right{1.0f, 1.0f, 0.0f, 4.0f, 0.0f, 0.0f}; // (1 + z^-1) / 4
+    band.leftCoeffs = left.data ();
+    band.rightCoeffs = right.data ();
+    Stereo<float> y = band.process ({1.0f, 1.0f});
+    EXPECT_EQ (y.left, 3.0f);
+    EXPECT_EQ (y.right, 0.25f);
+    left[0] = 1.0f;    // gain 1/2 from the next sample on
+    left[4] = -1.0f;   // and a pole at z = 1/2: y = (x + y1) / 2
+    y = band.process ({1.0f, 0.0f});
+    EXPECT_EQ (y.left, 2.0f);  // (1 + 3) / 2
+    EXPECT_EQ (y.right, 0.25f); // the previous input through z^-1 / 4
+}
+
+static_assert (! std::is_copy_constructible_v<Biquad::EqBand6Stereo>);
+static_assert (! std::is_copy_assignable_v<Biquad::EqBand6Stereo>);
+static_assert (std::is_copy_constructible_v<Biquad::EqBandStereo>);
+} // namespace
