@@ -51,6 +51,11 @@ std::optional<Audio> render (HostedPlugin& plugin, const Audio& input, const Aud
     BlockRenderer renderer (processor);
     if (! renderer.prepare (settings.sampleRate, settings.blockSize, settings.channels, error))
         return std::nullopt;
+    if (sideChain != nullptr && ! renderer.hasSideChain())
+    {
+        error = "the plug-in has no side-chain input";
+        return std::nullopt;
+    }
     renderer.setTempo (settings.tempo);
     for (const auto& setting : initial)
         setting.apply();

@@ -37,7 +37,7 @@ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build/fuzz" -j "$jobs" --target state_fuzzer
 corpus="$build/fuzz/corpus"
 "$root/fuzz/make-seeds.sh" "$corpus"
-"$build/fuzz/fuzz/state_fuzzer" -max_total_time="$fuzz_seconds" -max_len=4096 -print_final_stats=1 \
+"$build/fuzz/fuzz/state_fuzzer" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
     -dict="$root/fuzz/state.dict" "$corpus"
 
 step "native tests"

@@ -10,7 +10,7 @@ namespace
 {
 constexpr std::uint32_t magic = 0x21324356;
 constexpr int headerSize = 8;
-constexpr int maxNesting = 16; // the tree is two levels deep; the XML parser recurses per level
+constexpr int maxNesting = 16;
 
 std::uint32_t readLittleEndian (const std::uint8_t* p)
 {
@@ -18,39 +18,49 @@ std::uint32_t readLittleEndian (const std::uint8_t* p)
            | (std::uint32_t (p[3]) << 24);
 }
 
-// Deepest element nesting of an XML text, counted without parsing it, so that
-// a hostile blob cannot drive the recursive parser off the stack.
-int nestingDepth (const char* text, std::size_t length)
+// Checks the shape of an XML text without parsing it, so that a hostile blob
+// cannot drive JUCE's recursive parser off the stack, nor into the endless loop
+// it enters on a processing instruction inside an element. The tree is two
+// levels deep and is written with no comments, CDATA or DOCTYPE, and with a
+// processing instruction only as the declaration before the root.
+bool hasSafeShape (const char* text, std::size_t length)
 {
-    int depth = 0, deepest = 0;
+    int depth = 0;
+    bool rootSeen = false;
     for (std::size_t i = 0; i + 1 < length; ++i)
     {
         if (text[i] != '<')
             continue;
         const char next = text[i + 1];
+        if (next == '!' || (next == '?' && rootSeen))
+            return false;
+        if (next == '?')
+            continue;
         if (next == '/')
-            --depth;
-        else if (next != '?' && next != '!')
         {
-            deepest = std::max (deepest, ++depth);
-            // an empty element closes itself: scan to the end of its tag
-            char quote = 0;
-            std::size_t j = i + 1;
-            for (; j < length; ++j)
-            {
-                if (quote != 0)
-                    quote = text[j] == quote ? 0 : quote;
-                else if (text[j] == '"' || text[j] == '\'')
-                    quote = text[j];
-                else if (text[j] == '>')
-                    break;
-            }
-            if (j < length && text[j - 1] == '/')
-                --depth;
-            i = j;
+            --depth;
+            continue;
         }
+        rootSeen = true;
+        if (++depth > maxNesting)
+            return false;
+        // an empty element closes itself: scan to the end of its tag
+        char quote = 0;
+        std::size_t j = i + 1;
+        for (; j < length; ++j)
+        {
+            if (quote != 0)
+                quote = text[j] == quote ? 0 : quote;
+            else if (text[j] == '"' || text[j] == '\'')
+                quote = text[j];
+            else if (text[j] == '>')
+                break;
+        }
+        if (j < length && text[j - 1] == '/')
+            --depth;
+        i = j;
     }
-    return deepest;
+    return true;
 }
 
 // A strict number: the whole text must be one finite value.
@@ -78,7 +88,7 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Au
     const auto textBytes = static_cast<std::size_t> (std::min (length, sizeInBytes - headerSize));
     const auto* text = reinterpret_cast<const char*> (bytes + headerSize);
     if (!juce::CharPointer_UTF8::isValidString (text, static_cast<int> (textBytes))
-        || nestingDepth (text, textBytes) > maxNesting)
+        || !hasSafeShape (text, textBytes))
         return {};
 
     const auto xml = juce::XmlDocument::parse (juce::String::fromUTF8 (text, static_cast<int> (textBytes)));

@@ -165,6 +165,9 @@ TEST (State, RefusedBlobsChangeNothing)
         { "another plug-in", blobOf (paramXml ("kvCompressor", "<PARAM id=\"Gain\" value=\"-6\"/>")), -1 },
         { "not XML", blobOf ("Gain=-6"), -1 },
         { "deep nesting", blobOf (juce::String::repeatedString ("<a>", 100000)), -1 },
+        { "instruction inside an element",
+          blobOf ("<levelDemo><PARAM id=\"Gain\" value=\"-6\"/>?<?xml version=\"1.0\"?>6</levelDemo>"), -1 },
+        { "comment", blobOf (paramXml ("levelDemo", "<!-- --><PARAM id=\"Gain\" value=\"-6\"/>")), -1 },
     };
     for (const auto& c : cases)
     {

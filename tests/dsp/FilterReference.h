@@ -97,12 +97,12 @@ inline Response responseAt (const std::vector<float>& h, double freq, double rat
     return sum;
 }
 
-// Within 0.01 dB in magnitude (and 0.00115 rad in phase), or below -60 dB where
+// Within 0.01 dB in magnitude (and 0.00115 rad in phase), or below -80 dB where
 // the reference has a zero.
 inline ::testing::AssertionResult closeResponse (Response measured, Response expected)
 {
     const double error = std::abs (measured - expected);
-    if (error <= 1.15e-3 * std::abs (expected) + 1e-3)
+    if (error <= 1.15e-3 * std::abs (expected) + 1e-4)
         return ::testing::AssertionSuccess ();
     return ::testing::AssertionFailure ()
            << "measured " << measured << " (" << 20.0 * std::log10 (std::abs (measured)) << " dB), scipy "

@@ -1,0 +1,71 @@
+#include "host/Benchmark.h"
+#include "host/cli/Arguments.h"
+#include "host/cli/CommandSupport.h"
+
+#include <cstdio>
+
+namespace Zorv::Host
+{
+namespace
+{
+void printFigures (const juce::String& name, const BenchFigures& figures)
+{
+    std::printf ("%s: real-time factor %.1f, %.2f ns per sample\n", name.toRawUTF8(), figures.realTimeFactor(),
+                 figures.nanosecondsPerSample());
+}
+} // namespace
+
+ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
+{
+    const auto arguments =
+        Arguments::parse (words, { "vs", "seconds", "rate", "block", "set", "vs-set" }, error.message);
+    if (! arguments)
+        return exitUsage;
+    if (arguments->positional().size() != 1)
+        return fail (error, "bench needs one plug-in (a .vst3 bundle or lv2:URI)", exitUsage);
+    if (arguments->has ("vs-set") && ! arguments->has ("vs"))
+        return fail (error, "--vs-set needs --vs", exitUsage);
+
+    BenchSettings settings;
+    const auto seconds = arguments->number ("seconds", settings.seconds, 0.01, 600.0, error.message);
+    const auto rate = arguments->number ("rate", settings.sampleRate, 8000.0, 768000.0, error.message);
+    const auto block = arguments->integer ("block", settings.blockSize, 1, 65536, error.message);
+    std::vector<BenchEntry> entries (arguments->has ("vs") ? 2 : 1);
+    if (! seconds || ! rate || ! block || ! parseSettings (arguments->values ("set"), entries[0].settings, error) ||
+        (entries.size() > 1 && ! parseSettings (arguments->values ("vs-set"), entries[1].settings, error)))
+        return exitUsage;
+    settings.seconds = *seconds;
+    settings.sampleRate = *rate;
+    settings.blockSize = *block;
+
+    auto plugin = loadPlugin (arguments->positional()[0], error);
+    if (plugin == nullptr)
+        return exitFailure;
+    entries[0].plugin = plugin.get();
+    std::unique_ptr<HostedPlugin> other;
+    if (entries.size() > 1)
+    {
+        other = loadPlugin (arguments->value ("vs"), error);
+        if (other == nullptr)
+            return exitFailure;
+        entries[1].plugin = other.get();
+    }
+
+    const auto figures = bench (entries, settings, error.message);
+    if (! figures)
+        return exitFailure;
+
+    std::printf ("bench: %g s of stereo noise at %g Hz in %d-sample blocks\n", settings.seconds, settings.sampleRate,
+                 settings.blockSize);
+    printFigures (plugin->description().name, (*figures)[0]);
+    if (other != nullptr)
+    {
+        printFigures (other->description().name, (*figures)[1]);
+        std::printf ("ratio: %.3f (time of %s / time of %s)\n",
+                     (*figures)[1].processingSeconds / (*figures)[0].processingSeconds,
+                     other->description().name.toRawUTF8(), plugin->description().name.toRawUTF8());
+    }
+    std::fflush (stdout);
+    return exitOk;
+}
+} // namespace Zorv::Host

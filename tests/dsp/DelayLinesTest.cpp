@@ -1,0 +1,297 @@
+#include "dsp/DelayLines.h"
+
+#include "core/Sample.h"
+
+#include "Heap.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <type_traits>
+#include <vector>
+
+namespace
+{
+using Frame = Zorv::Stereo<float>;
+using LongLine = Zorv::Delay::Long<10, Frame>;
+using ShortLine = Zorv::Delay::Short<10, Frame>;
+using LongGlidedLine = Zorv::Delay::LongGlided<2000, float>;
+using ShortGlidedLine = Zorv::Delay::ShortGlided<100, Frame>;
+
+const float qnan = std::numeric_limits<float>::quiet_NaN ();
+const float infinity = std::numeric_limits<float>::infinity ();
+
+template <typename Line> void setDelay (Line& line, float rate, float delayMs)
+{
+    line.delayMs = delayMs;
+    line.reset (rate);
+}
+
+template <typename T> T makeSample (float v)
+{
+    if constexpr (std::is_same_v<T, float>)
+        return v;
+    else
+        return Frame{v, -2.0f * v};
+}
+
+// Feeds a random signal and checks that the output is the input exactly
+// `delay` samples earlier (0 before the line has filled).
+template <typename T, typename Line>
+void expectDelayedBy (Line& line, long delay, long count, const char* what)
+{
+    std::mt19937 rng (static_cast<unsigned> (delay));
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<T> input;
+    for (long n = 0; n < count; ++n)
+    {
+        input.push_back (makeSample<T> (dist (rng)));
+        const T y = line.process (input.back ());
+        const T expected = n >= delay ? input[static_cast<std::size_t> (n - delay)] : makeSample<T> (0.0f);
+        if constexpr (std::is_same_v<T, float>)
+        {
+            ASSERT_EQ (y, expected) << what << " delay " << delay << " sample " << n;
+        }
+        else
+        {
+            ASSERT_EQ (y.left, expected.left) << what << " delay " << delay << " sample " << n;
+            ASSERT_EQ (y.right, expected.right) << what << " delay " << delay << " sample " << n;
+        }
+    }
+}
+
+struct FixedCase
+{
+    float rate, delayMs;
+    int longSize, longDelay, shortDelay;
+};
+
+const FixedCase fixedCases[] = {
+    {48000.0f, 10.0f, 480, 480, 480},
+    {48000.0f, 0.01f, 480, 0, 0},
+    {48000.0f, 5.0f, 480, 240, 240},
+    {48000.0f, 20.0f, 480, 480, 960},
+    {44100.0f, 10.0f, 441, 441, 441},
+    {44100.0f, 1.5f, 441, 66, 66},
+    {32000.0f, 10.0f, 320, 320, 320},
+    {1536000.0f, 10.0f, 15360, 15360, 15360},
+    {3072000.0f, 10.0f, 15360, 15360, 15360},
+    {1536000.0f, 1000.0f, 15360, 15360, 15360},
+    {1.0f, 10.0f, 1, 0, 0},
+    {1.0f, 1000.0f, 1, 1, 1},
+    {150.0f, 10.0f, 2, 1, 1},
+    {48000.0f, qnan, 480, 0, 0},
+    {48000.0f, -5.0f, 480, 0, 0},
+    {48000.0f, infinity, 480, 480, 15360},
+    {qnan, 10.0f, 1, 0, 0},
+    {infinity, 10.0f, 15360, 15360, 15360},
+    {-48000.0f, 10.0f, 1, 0, 0},
+};
+} // namespace
+
+TEST (FixedDelay, LongDelaysByExactlyItsDelaySamples)
+{
+    for (const auto& c : fixedCases)
+    {
+        LongLine line;
+        setDelay (line, c.rate, c.delayMs);
+        EXPECT_EQ (line.size, c.longSize) << c.rate << " " << c.delayMs;
+        EXPECT_EQ (line.delaySamples, c.longDelay) << c.rate << " " << c.delayMs;
+        expectDelayedBy<Frame> (line, line.delaySamples, 3 * line.size + 50, "Long");
+    }
+}
+
+TEST (FixedDelay, ShortDelaysByExactlyItsDelaySamples)
+{
+    for (const auto& c : fixedCases)
+    {
+        Zorv::Test::Heap<ShortLine> line;
+        setDelay (*line, c.rate, c.delayMs);
+        EXPECT_EQ (line->delaySamples, c.shortDelay) << c.rate << " " << c.delayMs;
+        expectDelayedBy<Frame> (*line, line->delaySamples, 15360 + c.shortDelay + 50, "Short");
+    }
+}
+
+TEST (FixedDelay, DelayChangesAtTheNextUpdate)
+{
+    LongLine line;
+    setDelay (line, 48000.0f, 1.0f);
+    line.delayMs = 2.0f;
+    EXPECT_EQ (line.delaySamples, 48);
+    line.update ();
+    EXPECT_EQ (line.delaySamples, 96);
+}
+
+TEST (FixedDelay, LongIsSilentAfterAResetAtALowerRate)
+{
+    LongLine line;
+    setDelay (line, 96000.0f, 10.0f);
+    for (int n = 0; n < 2000; ++n)
+        line.process ({1.0f, 1.0f});
+    line.reset (44100.0f);
+    EXPECT_EQ (line.size, 441);
+    expectDelayedBy<Frame> (line, 441, 2000, "Long after reset");
+}
+
+TEST (FixedDelay, ShortResetClearsTheRingAndKeepsItsPosition)
+{
+    Zorv::Test::Heap<ShortLine> line;
+    setDelay (*line, 48000.0f, 1.0f);
+    for (int n = 0; n < 1000; ++n)
+        line->process ({1.0f, 1.0f});
+    const auto position = line->writeIndex;
+    line->reset (48000.0f);
+    EXPECT_EQ (line->writeIndex, position);
+    expectDelayedBy<Frame> (*line, 48, 20000, "Short after reset");
+}
+
+TEST (FixedDelay, BuffersSizedAtTheHighestRateAreReusedAtLowerRates)
+{
+    LongLine line;
+    line.reset (1536000.0f);
+    const auto* storage = line.buffer.data ();
+    for (const float rate : {48000.0f, 44100.0f, 1536000.0f, 1.0f, 3072000.0f})
+    {
+        line.reset (rate);
+        EXPECT_EQ (line.buffer.data (), storage) << rate;
+    }
+    LongGlidedLine glided;
+    glided.reset (1536000.0f);
+    const auto* glidedStorage = glided.buffer.data ();
+    glided.reset (48000.0f);
+    glided.reset (3072000.0f);
+    EXPECT_EQ (glided.buffer.data (), glidedStorage);
+}
+
+TEST (GlidedDelay, GlideCoefficientAndBufferSizeFollowTheRate)
+{
+    struct Case
+    {
+        float rate;
+        int size;
+    };
+    const Case cases[] = {{48000.0f, 96000},  {44100.0f, 88200},     {32000.0f, 64000},     {1.0f, 2},
+                          {0.3f, 1},          {1536000.0f, 3072000}, {3072000.0f, 3072000}, {qnan, 1},
+                          {infinity, 3072000}};
+    for (const auto& c : cases)
+    {
+        LongGlidedLine line;
+        line.reset (c.rate);
+        EXPECT_EQ (line.size, c.size) << c.rate;
+        EXPECT_EQ (line.buffer.size (), static_cast<std::size_t> (c.size));
+        if (std::isfinite (c.rate))
+        {
+            const double expected = 1.0 - std::exp (-1.0 / (0.1 * c.rate));
+            EXPECT_NEAR (line.glideCoef, expected, 1e-6 * expected) << c.rate;
+        }
+        for (int n = 0; n < 1000; ++n)
+            ASSERT_TRUE (std::isfinite (line.process (1.0f)));
+    }
+}
+
+TEST (GlidedDelay, TimeGlidesWithAHundredMillisecondTimeConstant)
+{
+    // Textbook one-pole: after t the glide has gone 1 - exp(-t / 100 ms) of the way.
+    for (const float rate : {32000.0f, 44100.0f, 48000.0f, 1536000.0f})
+    {
+        LongGlidedLine line;
+        setDelay (line, rate, 100.0f);
+        line.currentMs = 100.0f;
+        line.delayMs = 200.0f;
+        Zorv::Test::Heap<ShortGlidedLine> shortLine;
+        shortLine->reset (rate);
+        shortLine->currentMs = 100.0f;
+        shortLine->delayMs = 200.0f;
+        const long samples = static_cast<long> (rate * 0.3f);
+        for (long n = 1; n <= samples; ++n)
+        {
+            line.process (0.0f);
+            shortLine->process ({});
+            if (n % (samples / 3) == 0)
+            {
+                const double expected = 200.0 - 100.0 * std::exp (-static_cast<double> (n) / (0.1 * rate));
+                ASSERT_NEAR (line.currentMs, expected, 0.01) << rate << " " << n;
+                ASSERT_NEAR (shortLine->currentMs, expected, 0.01) << rate << " " << n;
+            }
+        }
+    }
+    LongGlidedLine line;
+    setDelay (line, 48000.0f, 200.0f);
+    line.currentMs = 100.0f;
+    for (int n = 0; n < 4800; ++n)
+        line.process (0.0f);
+    EXPECT_NEAR (line.currentMs, 163.2, 0.05);
+    for (int n = 0; n < 9600; ++n)
+        line.process (0.0f);
+    EXPECT_NEAR (line.currentMs, 195.0, 0.05);
+}
+
+TEST (GlidedDelay, SettledLineDelaysByOneLessThanItsDelaySamples)
+{
+    struct Case
+    {
+        float rate, delayMs;
+        long longDelay, shortDelay;
+    };
+    const Case cases[] = {
+        {1000.0f, 1.0f, 0, 0},
+        {1000.0f, 2.0f, 1, 1},
+        {1000.0f, 0.5f, 0, 0},
+        {48000.0f, 10.0f, 479, 479},
+        {44100.0f, 2.5f, 109, 109},
+        {48000.0f, 2000.0f, 95999, 95999},
+        {48000.0f, 5000.0f, 95999, 153599},
+        {1536000.0f, 100.0f, 153599, 153599},
+        {3072000.0f, 100.0f, 307199, 153599},
+        {48000.0f, -3.0f, 0, 0},
+    };
+    for (const auto& c : cases)
+    {
+        LongGlidedLine line;
+        setDelay (line, c.rate, c.delayMs);
+        line.currentMs = c.delayMs;
+        expectDelayedBy<float> (line, c.longDelay, c.longDelay + 500, "LongGlided");
+
+        Zorv::Test::Heap<ShortGlidedLine> shortLine;
+        setDelay (*shortLine, c.rate, c.delayMs);
+        shortLine->currentMs = c.delayMs;
+        expectDelayedBy<Frame> (*shortLine, c.shortDelay, c.shortDelay + 500, "ShortGlided");
+    }
+}
+
+TEST (GlidedDelay, ResetKeepsTheDelayTime)
+{
+    LongGlidedLine line;
+    setDelay (line, 48000.0f, 50.0f);
+    for (int n = 0; n < 1000; ++n)
+        line.process (1.0f);
+    const float current = line.currentMs;
+    line.reset (96000.0f);
+    EXPECT_EQ (line.currentMs, current);
+    EXPECT_EQ (line.writeIndex, 0);
+    EXPECT_EQ (line.process (1.0f), 0.0f); // buffer cleared
+}
+
+TEST (GlidedDelay, NonFiniteTargetPassesTheInputAndTheLineRecovers)
+{
+    LongGlidedLine line;
+    setDelay (line, 48000.0f, 10.0f);
+    line.currentMs = 10.0f;
+    for (int n = 0; n < 100; ++n)
+        line.process (0.5f);
+    line.delayMs = qnan;
+    for (int n = 0; n < 100; ++n)
+        ASSERT_EQ (line.process (static_cast<float> (n)), static_cast<float> (n)) << n;
+
+    line.delayMs = infinity; // the longest delay while it lasts
+    line.process (1.0f);
+    EXPECT_EQ (line.process (2.0f), 0.0f);
+
+    line.delayMs = 1.0f;
+    for (int n = 0; n < 48000; ++n)
+        line.process (0.0f);
+    EXPECT_NEAR (line.currentMs, 1.0f, 1e-3);
+    expectDelayedBy<float> (line, 47, 20000, "LongGlided after NaN");
+}
