@@ -51,10 +51,25 @@ bool BlockRenderer::prepare (double sampleRate, int maximumBlockSize, int channe
         return false;
     }
 
-    const auto main = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    // A mono side chain first, as the family declares it; else the plug-in's own.
-    if (! plugin.setBusesLayout (layoutFor (current, main, true)) &&
-        ! plugin.setBusesLayout (layoutFor (current, main, false)))
+    // The named layout first, then unnamed channels (LV2 buses have no speaker
+    // names); a mono side chain first, as the family declares it, else the
+    // plug-in's own.
+    const juce::AudioChannelSet mains[] = {
+        channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo(),
+        juce::AudioChannelSet::discreteChannels (channels)
+    };
+    const auto accepted = [&]
+    {
+        for (const auto& main : mains)
+            for (const bool monoSideChain : { true, false })
+            {
+                const auto layout = layoutFor (current, main, monoSideChain);
+                if (layout == current || plugin.setBusesLayout (layout))
+                    return true;
+            }
+        return false;
+    };
+    if (! accepted())
     {
         error = "the plug-in refuses " + juce::String (channels == 1 ? "mono" : "stereo") + " input and output";
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/KvPluginStateBlob.h"
 #include "core/Names.h"
+#include "ui/KvPluginAudioProcessorEditor.h"
 
 #include <cmath>
 
@@ -233,6 +234,6 @@ void KvPluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* KvPluginAudioProcessor::createEditor() { return nullptr; }
+juce::AudioProcessorEditor* KvPluginAudioProcessor::createEditor() { return new KvPluginAudioProcessorEditor (*this); }
 
-bool KvPluginAudioProcessor::hasEditor() const { return false; }
+bool KvPluginAudioProcessor::hasEditor() const { return true; }

@@ -25,6 +25,8 @@ struct Settings
     bool link = false;
 };
 
+namespace detail
+{
 // The sensor settings a side chain passes on, per kind of sensor.
 template <int N> void configureSensor (const Settings& settings, PeakHoldSensorStereo<N>& sensor)
 {
@@ -40,6 +42,7 @@ void configureSensor (const Settings& settings, ShortRmsSensorStereo<capacityMs>
     sensor.right.windowMs = settings.rmsTimeMs;
     sensor.update ();
 }
+} // namespace detail
 
 // Turns a stereo detector signal into a stereo gain: a level sensor, a static
 // curve with threshold, ratio and knee, and attack/release smoothing of the
@@ -85,7 +88,7 @@ public:
         // 0.70710677 is 1/sqrt(2) in single precision.
         const float u = 0.70710677f - (settings.ratio - 3.0f) / 18.0f;
         ratioFactor = (1.0f - 1.0f / settings.ratio) * (0.70710677f - u * u * u * u * u);
-        configureSensor (settings, sensor);
+        detail::configureSensor (settings, sensor);
     }
 
     // The smoothing states carry over a reset.

@@ -11,6 +11,8 @@
 
 namespace Zorv::Delay
 {
+namespace detail
+{
 // The highest DSP rate: 192 kHz with 8x oversampling. Fixed rings are sized for
 // it, and the rate-sized buffers never grow beyond it.
 inline constexpr double maxSampleRate = 1536000.0;
@@ -45,8 +47,8 @@ inline float glideCoefficient (float sampleRate)
 
 // Moves currentMs one sample towards delayMs and gives the read distance d:
 // 0 means the undelayed input, otherwise the sample written d - 1 before the
-// newest one. A non-finite glide state (from a non-finite target) restarts from
-// 0 so that the line recovers once the target is finite again.
+// newest one. A non-finite target makes the state non-finite; it restarts from
+// 0 (the undelayed input) so that the line glides back once the target is finite.
 inline std::int32_t glide (float& currentMs, float delayMs, float glideCoef, float sampleRate,
                            std::int32_t capacity)
 {
@@ -56,13 +58,14 @@ inline std::int32_t glide (float& currentMs, float delayMs, float glideCoef, flo
     return delayInSamples (static_cast<double> (currentMs) * 0.001 * static_cast<double> (sampleRate),
                            capacity);
 }
+} // namespace detail
 
 // Fixed lookahead delay of exactly delaySamples, in a buffer sized for the current rate.
 template <int capacityMs, typename T> class Long : public ComponentBase<T>
 {
 public:
     std::int32_t size = 1;
-    std::vector<T> buffer;
+    std::vector<T> buffer = std::vector<T> (1); // size frames, also before the first reset
     float delayMs = 0.0f;
     std::int32_t delaySamples = 0; // 0 .. size
     std::int32_t writeIndex = 0;
@@ -76,14 +79,14 @@ public:
         return y;
     }
 
-    void update () override { delaySamples = fixedDelaySamples (delayMs, this->sampleRate, size); }
+    void update () override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, size); }
 
     // assign() keeps the capacity, so once a reset at the highest rate has sized
     // the buffer, later resets do not allocate.
     void reset (float newSampleRate) override
     {
         this->sampleRate = newSampleRate;
-        size = bufferSize<capacityMs> (newSampleRate);
+        size = detail::bufferSize<capacityMs> (newSampleRate);
         buffer.assign (static_cast<std::size_t> (size), T{});
         writeIndex = 0;
         update ();
@@ -110,7 +113,10 @@ public:
         return y;
     }
 
-    void update () override { delaySamples = fixedDelaySamples (delayMs, this->sampleRate, capacity); }
+    void update () override
+    {
+        delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, capacity);
+    }
 
     void reset (float newSampleRate) override
     {
@@ -124,7 +130,7 @@ public:
 template <int capacityMs, typename T> class LongGlided : public ComponentBase<T>
 {
 public:
-    std::vector<T> buffer;
+    std::vector<T> buffer = std::vector<T> (1); // size frames, also before the first reset
     float delayMs = 0.0f;
     float currentMs = 0.0f;
     float glideCoef = 0.0f;
@@ -133,14 +139,14 @@ public:
 
     T process (T x) override
     {
-        const std::int32_t d = glide (currentMs, delayMs, glideCoef, this->sampleRate, size);
+        const std::int32_t d = detail::glide (currentMs, delayMs, glideCoef, this->sampleRate, size);
         buffer[writeIndex] = x;
         if (++writeIndex >= size)
             writeIndex = 0;
         return d == 0 ? x : buffer[Math::wrap (writeIndex - d, size)];
     }
 
-    void update () override { glideCoef = glideCoefficient (this->sampleRate); }
+    void update () override { glideCoef = detail::glideCoefficient (this->sampleRate); }
 
     // The glide continues from currentMs. assign() keeps the capacity, so once a
     // reset at the highest rate has sized the buffer, later resets do not allocate.
@@ -148,7 +154,7 @@ public:
     {
         this->sampleRate = newSampleRate;
         update ();
-        size = bufferSize<capacityMs> (newSampleRate);
+        size = detail::bufferSize<capacityMs> (newSampleRate);
         buffer.assign (static_cast<std::size_t> (size), T{});
         writeIndex = 0;
     }
@@ -168,14 +174,14 @@ public:
 
     T process (T x) override
     {
-        const std::int32_t d = glide (currentMs, delayMs, glideCoef, this->sampleRate, capacity);
+        const std::int32_t d = detail::glide (currentMs, delayMs, glideCoef, this->sampleRate, capacity);
         ring[writeIndex] = x;
         if (++writeIndex >= capacity)
             writeIndex = 0;
         return d == 0 ? x : ring[Math::wrap (writeIndex - d, capacity)];
     }
 
-    void update () override { glideCoef = glideCoefficient (this->sampleRate); }
+    void update () override { glideCoef = detail::glideCoefficient (this->sampleRate); }
 
     // The glide continues from currentMs.
     void reset (float newSampleRate) override

@@ -48,15 +48,17 @@ public:
         return y;
     }
 
-    // Leaves the coefficient as it is while the rate is not positive or the
-    // cut-off is not a number.
+    // Leaves the coefficient as it is while the rate is not positive or w is not
+    // a number; w stays between 0 and just below Nyquist.
     void update () override
     {
-        if (!(sampleRate > 0.0f) || std::isnan (cutoff))
+        if (!(sampleRate > 0.0f))
             return;
-        const Math::Quad wq =
-            2 * Math::pi * static_cast<Math::Quad> (cutoff) / static_cast<Math::Quad> (sampleRate);
-        const double w = std::clamp (static_cast<float> (wq), 0.0f, maxOmega);
+        const auto w0 = static_cast<float> (2 * Math::pi * static_cast<Math::Quad> (cutoff)
+                                            / static_cast<Math::Quad> (sampleRate));
+        if (std::isnan (w0))
+            return;
+        const double w = std::clamp (w0, 0.0f, maxOmega);
         coef = static_cast<float> (S == Shape::HighPass ? 1.0 / (w + 1.0) : w / (w + 1.0));
     }
 

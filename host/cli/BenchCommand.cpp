@@ -8,10 +8,10 @@ namespace Zorv::Host
 {
 namespace
 {
-void printFigures (const juce::String& name, const BenchFigures& figures)
+void printFigures (const char* role, const juce::String& name, const BenchFigures& figures)
 {
-    std::printf ("%s: real-time factor %.1f, %.2f ns per sample\n", name.toRawUTF8(), figures.realTimeFactor(),
-                 figures.nanosecondsPerSample());
+    std::printf ("%s %s: real-time factor %.1f, %.2f ns per sample\n", role, name.toRawUTF8(),
+                 figures.realTimeFactor(), figures.nanosecondsPerSample());
 }
 } // namespace
 
@@ -57,13 +57,12 @@ ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
 
     std::printf ("bench: %g s of stereo noise at %g Hz in %d-sample blocks\n", settings.seconds, settings.sampleRate,
                  settings.blockSize);
-    printFigures (plugin->description().name, (*figures)[0]);
+    printFigures ("plugin", plugin->description().name, (*figures)[0]);
     if (other != nullptr)
     {
-        printFigures (other->description().name, (*figures)[1]);
-        std::printf ("ratio: %.3f (time of %s / time of %s)\n",
-                     (*figures)[1].processingSeconds / (*figures)[0].processingSeconds,
-                     other->description().name.toRawUTF8(), plugin->description().name.toRawUTF8());
+        printFigures ("vs", other->description().name, (*figures)[1]);
+        std::printf ("ratio: %.3f (processing time of vs / plugin)\n",
+                     (*figures)[1].processingSeconds / (*figures)[0].processingSeconds);
     }
     std::fflush (stdout);
     return exitOk;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
@@ -56,7 +57,7 @@ TEST (BiquadDesign, KeepsEveryDesignFiniteWithItsPolesInsideTheUnitCircle)
                         const auto c6 = Biquad::calcCoeffs6 (s.shape, rate, freq, q, Biquad::gainToA (gainDb));
                         const auto where = [&] {
                             return "shape " + std::to_string (shape) + ", "
-                                   + Test::numbers (rate, freq, q, gainDb);
+                                   + Zorv::Test::numbers (rate, freq, q, gainDb);
                         };
                         ASSERT_TRUE (allFinite (c5)) << where ();
                         ASSERT_TRUE (allFinite (c6)) << where ();
@@ -94,9 +95,9 @@ TEST (BiquadDesign, KeepsFrequenciesAtOrAboveNyquistJustBelowIt)
     const std::vector<double> probes{0.0, 100.0, 1000.0, 8000.0, 14000.0, 15680.0, 15999.0};
     std::vector<std::string> cases;
     for (int shape = 0; shape <= 7; ++shape)
-        cases.push_back ("cookbook:" + Test::numbers (shape, rate, 15680.0, 0.707f, 6.0f) + "@"
-                         + Test::frequencyList (probes));
-    const auto expected = Test::filterReference (cases);
+        cases.push_back ("cookbook:" + Zorv::Test::numbers (shape, rate, 15680.0, 0.707f, 6.0f) + "@"
+                         + Zorv::Test::frequencyList (probes));
+    const auto expected = Zorv::Test::filterReference (cases);
     ASSERT_EQ (expected.size (), 8 * probes.size ());
     for (int shape = 0; shape <= 7; ++shape)
     {
@@ -110,21 +111,26 @@ TEST (BiquadDesign, KeepsFrequenciesAtOrAboveNyquistJustBelowIt)
         Biquad::EqBandStereo band;
         band.settings = at20k;
         band.reset (rate);
-        const auto h = Test::stereoImpulseResponse (band);
         for (std::size_t i = 0; i < probes.size (); ++i)
-            EXPECT_TRUE (Test::closeResponse (Test::responseAt (h, probes[i], rate), expected[shape * probes.size () + i]))
+            EXPECT_TRUE (Zorv::Test::closeResponse (Zorv::Test::sineResponse (band, probes[i], rate, 16000),
+                                                    expected[shape * probes.size () + i]))
                 << "shape " << shape << " at " << probes[i] << " Hz";
     }
 }
 
 // At 1.536 MHz the single-precision poles of a 20 Hz section round onto or
 // outside the unit circle; the designs pull them back in. The impulse response
-// must die away, and a high-pass there still passes the audio band.
+// must die away, and a high-pass there still passes the audio band (with the
+// rounding noise of single precision that close to DC, about -40 dB).
 TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
 {
     const float rate = 1536000.0f;
+    const struct
+    {
+        float freq, q;
+    } sections[] = {{20.0f, 0.5f}, {20.0f, 0.707f}, {20.0f, 2.0f}, {20.0f, 10.0f}, {40.0f, 1.1f}};
     for (int shape = 0; shape <= 7; ++shape)
-        for (const auto& [freq, q] : {std::pair{20.0f, 0.707f}, {20.0f, 10.0f}, {40.0f, 1.1f}, {20.0f, 0.5f}})
+        for (const auto& [freq, q] : sections)
         {
             Biquad::EqBandStereo band;
             band.settings = {static_cast<Shape> (shape), freq, -12.0f, q};
@@ -139,16 +145,20 @@ TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
                 if (n >= length - 65536)
                     tail = std::max (tail, std::fabs (y));
             }
-            EXPECT_LT (tail, 0.01f * peak) << shape << ", " << freq << " Hz, q " << q;
+            EXPECT_LT (tail, 1e-6f * peak) << shape << ", " << freq << " Hz, q " << q;
         }
 
     Biquad::EqBandStereo highPass;
     highPass.settings = {Shape::HighPass, 20.0f, 0.0f, 0.707f};
     highPass.reset (rate);
-    const auto h = Test::stereoImpulseResponse (highPass, 1 << 22);
-    EXPECT_LT (std::abs (Test::responseAt (h, 0.0, rate)), 1e-3);
     for (double f : {1000.0, 10000.0, 20000.0})
-        EXPECT_NEAR (20.0 * std::log10 (std::abs (Test::responseAt (h, f, rate))), 0.0, 0.1) << f << " Hz";
+        EXPECT_NEAR (20.0 * std::log10 (std::abs (Zorv::Test::sineResponse (highPass, f, rate, 1 << 20, 0.05))), 0.0, 0.1)
+            << f << " Hz";
+    highPass.reset (rate);
+    float y = 1.0f;
+    for (int n = 0; n < 1 << 21; ++n)
+        y = highPass.process ({1.0f, 1.0f}).left;
+    EXPECT_LT (std::fabs (y), 1e-6f) << "DC after 1.4 s";
 }
 
 template <typename Filter>
@@ -163,7 +173,7 @@ void expectFiniteOutput (const Settings& s, float rate)
     {
         const Stereo<float> y = band.process ({noise (rng), noise (rng)});
         ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right))
-            << "shape " << static_cast<int> (s.shape) << ", " << Test::numbers (rate, s.freq, s.q, s.gainDb);
+            << "shape " << static_cast<int> (s.shape) << ", " << Zorv::Test::numbers (rate, s.freq, s.q, s.gainDb);
     }
 }
 

@@ -29,7 +29,7 @@ struct Band
 std::string describe (const Band& b)
 {
     return "shape " + std::to_string (static_cast<int> (b.settings.shape)) + ", "
-           + Test::numbers (b.settings.freq, b.settings.q, b.settings.gainDb) + " at " + Test::numbers (b.rate);
+           + Zorv::Test::numbers (b.settings.freq, b.settings.q, b.settings.gainDb) + " at " + Zorv::Test::numbers (b.rate);
 }
 
 // The cases compared with scipy: the documented examples, then every shape at
@@ -72,21 +72,21 @@ void expectMatchesScipy (const char* name)
     const auto bands = referenceBands ();
     std::vector<std::string> cases;
     for (const auto& b : bands)
-        cases.push_back ("cookbook:" + Test::numbers (static_cast<int> (b.settings.shape), b.rate, b.settings.freq,
+        cases.push_back ("cookbook:" + Zorv::Test::numbers (static_cast<int> (b.settings.shape), b.rate, b.settings.freq,
                                                      b.settings.q, b.settings.gainDb)
-                         + "@" + Test::frequencyList (probeFrequencies (b)));
-    const auto expected = Test::filterReference (cases);
+                         + "@" + Zorv::Test::frequencyList (probeFrequencies (b)));
+    const auto expected = Zorv::Test::filterReference (cases);
     std::size_t next = 0;
     for (const auto& b : bands)
     {
-        Test::Heap<Filter> filter;
+        Zorv::Test::Heap<Filter> filter;
         filter->settings = b.settings;
         filter->reset (b.rate);
-        const auto h = Test::stereoImpulseResponse (*filter);
         for (double f : probeFrequencies (b))
         {
             ASSERT_LT (next, expected.size ());
-            EXPECT_TRUE (Test::closeResponse (Test::responseAt (h, f, b.rate), expected[next++]))
+            const auto h = Zorv::Test::sineResponse (*filter, f, b.rate, static_cast<std::size_t> (b.rate / 2));
+            EXPECT_TRUE (Zorv::Test::closeResponse (h, expected[next++]))
                 << name << ", " << describe (b) << ", at " << f << " Hz";
         }
     }
@@ -102,7 +102,7 @@ TEST (BiquadBands, MatchTheCookbookResponsesOfScipy)
 template <typename Filter>
 void expectIdentity (Shape shape)
 {
-    Test::Heap<Filter> filter;
+    Zorv::Test::Heap<Filter> filter;
     filter->settings = {shape, 1000.0f, 12.0f, 2.0f};
     filter->reset (48000.0f);
     std::mt19937 rng (7);

@@ -114,6 +114,18 @@ TEST (FixedDelay, ShortDelaysByExactlyItsDelaySamples)
     }
 }
 
+TEST (FixedDelay, VectorLinesPassTheInputBeforeTheirFirstReset)
+{
+    LongLine line;
+    LongGlidedLine glided;
+    for (int n = 0; n < 10; ++n)
+    {
+        const float x = static_cast<float> (n);
+        EXPECT_EQ (line.process ({x, -x}).right, -x);
+        EXPECT_EQ (glided.process (x), x);
+    }
+}
+
 TEST (FixedDelay, DelayChangesAtTheNextUpdate)
 {
     LongLine line;
@@ -212,8 +224,11 @@ TEST (GlidedDelay, TimeGlidesWithAHundredMillisecondTimeConstant)
             if (n % (samples / 3) == 0)
             {
                 const double expected = 200.0 - 100.0 * std::exp (-static_cast<double> (n) / (0.1 * rate));
-                ASSERT_NEAR (line.currentMs, expected, 0.01) << rate << " " << n;
-                ASSERT_NEAR (shortLine->currentMs, expected, 0.01) << rate << " " << n;
+                // The state is single precision: at 1.536 MHz each step is a few
+                // ulps, and rounding lags the glide by up to 0.1 ms.
+                const double tolerance = rate > 48000.0f ? 0.15 : 0.01;
+                ASSERT_NEAR (line.currentMs, expected, tolerance) << rate << " " << n;
+                ASSERT_NEAR (shortLine->currentMs, expected, tolerance) << rate << " " << n;
             }
         }
     }
@@ -281,17 +296,17 @@ TEST (GlidedDelay, NonFiniteTargetPassesTheInputAndTheLineRecovers)
     line.currentMs = 10.0f;
     for (int n = 0; n < 100; ++n)
         line.process (0.5f);
-    line.delayMs = qnan;
-    for (int n = 0; n < 100; ++n)
-        ASSERT_EQ (line.process (static_cast<float> (n)), static_cast<float> (n)) << n;
+    for (const float bad : {qnan, infinity, -infinity})
+    {
+        line.delayMs = bad;
+        for (int n = 0; n < 100; ++n)
+            ASSERT_EQ (line.process (static_cast<float> (n)), static_cast<float> (n)) << bad << " " << n;
+        EXPECT_EQ (line.currentMs, 0.0f);
+    }
 
-    line.delayMs = infinity; // the longest delay while it lasts
-    line.process (1.0f);
-    EXPECT_EQ (line.process (2.0f), 0.0f);
-
-    line.delayMs = 1.0f;
+    line.delayMs = 1.01f; // 48.48 samples
     for (int n = 0; n < 48000; ++n)
         line.process (0.0f);
-    EXPECT_NEAR (line.currentMs, 1.0f, 1e-3);
+    EXPECT_NEAR (line.currentMs, 1.01f, 1e-3);
     expectDelayedBy<float> (line, 47, 20000, "LongGlided after NaN");
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// Frequency responses of the filters, measured from their impulse responses and
-// compared with scipy's (filter_reference.py next to this file).
+// Frequency responses of the filters, measured with sine waves and compared with
+// scipy's (filter_reference.py next to this file).
 
 #include "core/Sample.h"
 
@@ -60,41 +60,35 @@ inline std::string frequencyList (const std::vector<double>& freqs)
     return s.str ();
 }
 
-// Impulse response of a stereo filter, run until it has decayed below 1e-10 of
-// its peak over the last 4096 samples (or maxLength samples). The right channel
-// is fed -0.5 times the impulse and must answer with exactly -0.5 times the left
-// (down to where the responses become subnormal and halving rounds).
+// Frequency response of a stereo filter at freq, measured with a complex
+// exponential: the left channel is fed cos(w n), the right sin(w n), so that once
+// the start has died away (settle samples) left + i right = H e^(i w n). Averaged
+// over the next 16384 samples; both channels must run the same filter, which
+// keeps every single sample of the product within 0.1 % (plus the rounding
+// noise) of the average.
 template <typename Filter>
-std::vector<float> stereoImpulseResponse (Filter& filter, std::size_t maxLength = 1 << 21)
-{
-    std::vector<float> h;
-    float peak = 0.0f, recent = 0.0f;
-    for (std::size_t n = 0; n < maxLength; ++n)
-    {
-        const float x = n == 0 ? 1.0f : 0.0f;
-        const Stereo<float> y = filter.process ({x, -0.5f * x});
-        if (std::fabs (y.left) > 1e-30f && y.right != -0.5f * y.left)
-        {
-            ADD_FAILURE () << "channels differ at sample " << n << ": " << y.left << ", " << y.right;
-            break;
-        }
-        h.push_back (y.left);
-        peak = std::max (peak, std::fabs (y.left));
-        recent = n % 4096 == 0 ? std::fabs (y.left) : std::max (recent, std::fabs (y.left));
-        if (n % 4096 == 4095 && recent <= 1e-10f * peak)
-            break;
-    }
-    return h;
-}
-
-// The discrete-time Fourier transform of h at freq.
-inline Response responseAt (const std::vector<float>& h, double freq, double rate)
+Response sineResponse (Filter& filter, double freq, double rate, std::size_t settle, double noise = 1e-4)
 {
     const double w = 2.0 * 3.14159265358979323846 * freq / rate;
+    const std::size_t average = 16384;
+    std::vector<Response> products;
+    for (std::size_t n = 0; n < settle + average; ++n)
+    {
+        const Response e = std::polar (1.0, w * static_cast<double> (n));
+        const Stereo<float> y =
+            filter.process ({static_cast<float> (e.real ()), static_cast<float> (e.imag ())});
+        if (n >= settle)
+            products.push_back (Response (y.left, y.right) * std::conj (e));
+    }
     Response sum = 0.0;
-    for (std::size_t n = 0; n < h.size (); ++n)
-        sum += static_cast<double> (h[n]) * std::polar (1.0, -w * static_cast<double> (n));
-    return sum;
+    for (const auto& p : products)
+        sum += p;
+    const Response h = sum / static_cast<double> (average);
+    double spread = 0.0;
+    for (const auto& p : products)
+        spread = std::max (spread, std::abs (p - h));
+    EXPECT_LE (spread, 1e-3 * std::abs (h) + noise) << "the channels differ at " << freq << " Hz";
+    return h;
 }
 
 // Within 0.01 dB in magnitude (and 0.00115 rad in phase), or below -80 dB where

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "core/Sample.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace Zorv::Bench
+{
+// 100 ms at 48 kHz: each benchmark iteration runs one block of this many frames.
+inline constexpr int blockFrames = 4800;
+inline constexpr float benchRate = 48000.0f;
+
+// Programme-like test input: noise whose level moves through 60 dB.
+inline const std::vector<Stereo<float>>& testSignal ()
+{
+    static const std::vector<Stereo<float>> signal = []
+    {
+        std::mt19937 rng (42);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<Stereo<float>> s (blockFrames);
+        for (int n = 0; n < blockFrames; ++n)
+        {
+            const float level = std::pow (10.0f, -3.0f * static_cast<float> (n % 1200) / 1200.0f);
+            s[static_cast<std::size_t> (n)] = {level * noise (rng), level * noise (rng)};
+        }
+        return s;
+    }();
+    return signal;
+}
+
+// Reports the time per stereo sample next to the time per block.
+inline void countStereoSamples (benchmark::State& state)
+{
+    state.counters["per_stereo_sample"] = benchmark::Counter (
+        blockFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// The blocks carry their rings inline: keep them on the heap.
+template <typename T> class Heap
+{
+public:
+    T* operator->() { return &box->value; }
+    T& operator* () { return box->value; }
+
+private:
+    struct Box
+    {
+        T value;
+    };
+    std::unique_ptr<Box> box = std::make_unique<Box> ();
+};
+} // namespace Zorv::Bench

@@ -1,0 +1,253 @@
+#include "dsp/BiquadCascade.h"
+
+#include "dsp/Biquad.h"
+
+#include "FilterReference.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Zorv;
+using Biquad::Settings;
+using Biquad::Shape;
+
+template <std::size_t N>
+struct Chain
+{
+    float rate;
+    std::array<Settings, N> settings;
+};
+
+template <std::size_t N>
+std::string cascadeCase (const Chain<N>& c, const std::vector<double>& freqs)
+{
+    std::string s = "cascade:" + Zorv::Test::numbers (c.rate);
+    for (const auto& x : c.settings)
+        s += ";" + Zorv::Test::numbers (static_cast<int> (x.shape), x.freq, x.q, x.gainDb);
+    return s + "@" + Zorv::Test::frequencyList (freqs);
+}
+
+template <std::size_t N>
+void expectMatchesScipy (const std::vector<Chain<N>>& chains)
+{
+    const std::vector<double> freqs{50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 3000.0, 5000.0, 12000.0, 20000.0};
+    std::vector<std::string> cases;
+    for (const auto& c : chains)
+        cases.push_back (cascadeCase (c, freqs));
+    const auto expected = Zorv::Test::filterReference (cases);
+    ASSERT_EQ (expected.size (), chains.size () * freqs.size ());
+    for (std::size_t i = 0; i < chains.size (); ++i)
+    {
+        Biquad::Cascade<N> cascade;
+        cascade.settings = chains[i].settings;
+        cascade.reset (chains[i].rate);
+        const auto settle = static_cast<std::size_t> (chains[i].rate / 2);
+        for (std::size_t j = 0; j < freqs.size (); ++j)
+            EXPECT_TRUE (Zorv::Test::closeResponse (
+                Zorv::Test::sineResponse (cascade, freqs[j], chains[i].rate, settle), expected[i * freqs.size () + j]))
+                << cases[i] << ", at " << freqs[j] << " Hz";
+    }
+}
+
+TEST (BiquadCascade, MatchesTheSectionProductsOfScipy)
+{
+    const std::array<Settings, 8> equaliser{{{Shape::LowShelf, 300.0f, 4.0f, 0.707f},
+                                             {Shape::Bell, 700.0f, -3.0f, 1.4f},
+                                             {Shape::Bell, 2000.0f, 5.0f, 0.9f},
+                                             {Shape::HighShelf, 12000.0f, -6.0f, 0.707f},
+                                             {Shape::HighPass, 150.0f, 0.0f, 2.0f},
+                                             {Shape::HighPass, 150.0f, 0.0f, 0.707f},
+                                             {Shape::LowPass, 15000.0f, 0.0f, 0.707f},
+                                             {Shape::LowPass, 15000.0f, 0.0f, 0.707f}}};
+    expectMatchesScipy<8> ({{48000.0f, equaliser}, {96000.0f, equaliser}});
+    expectMatchesScipy<4> ({
+        {44100.0f,
+         {{{Shape::HighPass, 200.0f, 0.0f, 0.54f},
+           {Shape::HighPass, 200.0f, 0.0f, 1.31f},
+           {Shape::LowPass, 5000.0f, 0.0f, 0.54f},
+           {Shape::LowPass, 5000.0f, 0.0f, 1.31f}}}},
+        {48000.0f,
+         {{{Shape::Notch, 1000.0f, 0.0f, 0.707f},
+           {Shape::Off, 3000.0f, 9.0f, 0.5f},
+           {Shape::BandPass, 500.0f, 0.0f, 2.0f},
+           {Shape::AllPass, 3000.0f, 0.0f, 0.8f}}}},
+        // b0 = 1 - alpha = 0: an all-pass at a quarter of the rate with q 0.5.
+        {48000.0f,
+         {{{Shape::AllPass, 12000.0f, 0.0f, 0.5f},
+           {Shape::Bell, 5000.0f, 6.0f, 1.0f},
+           {Shape::Off, 1000.0f, 0.0f, 0.707f},
+           {Shape::Off, 1000.0f, 0.0f, 0.707f}}}},
+    });
+}
+
+// The histories one section hands to the next are those the same sections
+// would hold as separate bands: the outputs are bit for bit the same, also
+// across coefficient changes and resets, which recompute every section and
+// keep the histories.
+TEST (BiquadCascade, EqualsAChainOfEqBandStereoSampleForSample)
+{
+    std::mt19937 rng (11);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f), unit (0.0f, 1.0f);
+    const auto randomSettings = [&] {
+        const auto shape = static_cast<Shape> (static_cast<int> (unit (rng) * 10.0f) - 1); // -1 .. 8
+        return Settings{shape, 20.0f * std::pow (1000.0f, unit (rng)), 40.0f * unit (rng) - 20.0f,
+                        0.5f + 9.5f * unit (rng)};
+    };
+    Biquad::Cascade<8> cascade;
+    std::array<Biquad::EqBandStereo, 8> bands;
+    float rate = 48000.0f;
+    cascade.reset (rate);
+    for (int block = 0; block < 20; ++block)
+    {
+        for (std::size_t k = 0; k < 8; ++k)
+            bands[k].settings = cascade.settings[k] = randomSettings ();
+        if (block % 5 == 4)
+        {
+            rate = rate == 48000.0f ? 96000.0f : 48000.0f;
+            cascade.reset (rate);
+        }
+        else
+            cascade.update ();
+        for (auto& band : bands)
+        {
+            band.sampleRate = rate;
+            band.update ();
+        }
+        for (int n = 0; n < 500; ++n)
+        {
+            const Stereo<float> x{noise (rng), noise (rng)};
+            Stereo<float> expected = x;
+            for (auto& band : bands)
+                expected = band.process (expected);
+            const Stereo<float> y = cascade.process (x);
+            ASSERT_EQ (y.left, expected.left) << "block " << block << ", sample " << n;
+            ASSERT_EQ (y.right, expected.right) << "block " << block << ", sample " << n;
+        }
+    }
+
+    // One peaking band among Off sections is exactly that band.
+    Biquad::Cascade<4> one;
+    for (auto& s : one.settings)
+        s.shape = Shape::Off;
+    one.settings[2] = {Shape::Bell, 1000.0f, 6.0f, 0.707f};
+    one.reset (48000.0f);
+    Biquad::EqBandStereo band;
+    band.settings = one.settings[2];
+    band.reset (48000.0f);
+    for (int n = 0; n < 1000; ++n)
+    {
+        const Stereo<float> x{noise (rng), noise (rng)};
+        const Stereo<float> expected = band.process (x);
+        const Stereo<float> y = one.process (x);
+        ASSERT_EQ (y.left, expected.left) << n;
+        ASSERT_EQ (y.right, expected.right) << n;
+    }
+}
+
+TEST (BiquadCascade, PassesTheSignalUnchangedWhileEverySectionIsOff)
+{
+    Biquad::Cascade<8> constructed, off;
+    for (auto& s : off.settings)
+        s = {Shape::Off, 500.0f, 12.0f, 3.0f};
+    off.reset (48000.0f);
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (int n = 0; n < 1000; ++n)
+    {
+        const Stereo<float> x{noise (rng), noise (rng)};
+        for (auto* cascade : {&constructed, &off})
+        {
+            const Stereo<float> y = cascade->process (x);
+            ASSERT_EQ (y.left, x.left) << n;
+            ASSERT_EQ (y.right, x.right) << n;
+        }
+    }
+}
+
+// A settled 20 Hz low-pass jumping to 20 kHz (a knob moved, a state restored):
+// the histories hold the signal at its own level, so the output moves from the
+// old steady state to the new one without a burst. At 48 kHz the new steady
+// state is that of a cascade built with the new settings; at 1.536 MHz single
+// precision holds a 20 Hz pole too coarsely for a steady state to compare.
+TEST (BiquadCascade, KeepsItsLevelWhenTheCoefficientsJump)
+{
+    const struct
+    {
+        float rate;
+        std::size_t sections;
+        float from, to;
+    } jumps[] = {
+        {48000.0f, 1, 20.0f, 20000.0f},   {48000.0f, 2, 20.0f, 20000.0f},   {48000.0f, 4, 20.0f, 20000.0f},
+        {48000.0f, 4, 20000.0f, 20.0f},   {1536000.0f, 2, 20.0f, 20000.0f}, {1536000.0f, 4, 20.0f, 20000.0f},
+        {1536000.0f, 4, 20000.0f, 20.0f},
+    };
+    for (const auto& j : jumps)
+    {
+        Biquad::Cascade<4> cascade, fresh;
+        for (std::size_t k = 0; k < 4; ++k)
+        {
+            cascade.settings[k] = {k < j.sections ? Shape::LowPass : Shape::Off, j.from, 0.0f, 0.707f};
+            fresh.settings[k] = {k < j.sections ? Shape::LowPass : Shape::Off, j.to, 0.0f, 0.707f};
+        }
+        cascade.reset (j.rate);
+        fresh.reset (j.rate);
+        const int settle = static_cast<int> (j.rate * 2.0f);
+        float before = 0.0f;
+        for (int n = 0; n < settle; ++n)
+            before = cascade.process ({1.0f, 1.0f}).left;
+        for (auto& s : cascade.settings)
+            s.freq = j.to;
+        cascade.update ();
+        float peak = 0.0f, after = 0.0f, steady = 0.0f;
+        for (int n = 0; n < settle; ++n)
+        {
+            after = cascade.process ({1.0f, 1.0f}).left;
+            steady = fresh.process ({1.0f, 1.0f}).left;
+            peak = std::max (peak, std::fabs (after));
+        }
+        const auto what = Zorv::Test::numbers (j.rate, j.sections, j.from, j.to);
+        EXPECT_LT (peak, 1.1f * std::max (before, steady)) << what;
+        if (j.rate == 48000.0f)
+            EXPECT_NEAR (after, steady, 1e-3f * steady) << what;
+    }
+}
+
+// Where the b0-normalised form divides by zero or underflows: an all-pass with
+// b0 = 0, a low-pass at 0 Hz, a high-pass at Nyquist, six low-passes at 20 Hz
+// at 1.536 MHz (their b0 multiply to below the float range).
+TEST (BiquadCascade, StaysFiniteWhereB0VanishesOrUnderflows)
+{
+    const struct
+    {
+        float rate;
+        Settings section;
+        std::size_t count;
+    } cases[] = {
+        {48000.0f, {Shape::AllPass, 12000.0f, 0.0f, 0.5f}, 1}, {48000.0f, {Shape::LowPass, 0.0f, 0.0f, 0.707f}, 2},
+        {48000.0f, {Shape::HighPass, 24000.0f, 0.0f, 0.707f}, 2}, {1536000.0f, {Shape::LowPass, 20.0f, 0.0f, 0.707f}, 6},
+    };
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const auto& c : cases)
+    {
+        Biquad::Cascade<8> cascade;
+        for (std::size_t k = 0; k < 8; ++k)
+            cascade.settings[k] = k < c.count ? c.section : Settings{Shape::Off};
+        cascade.reset (c.rate);
+        for (int n = 0; n < 200000; ++n)
+        {
+            const Stereo<float> y = cascade.process ({noise (rng), 1.0f});
+            ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right) && std::fabs (y.left) < 100.0f)
+                << "shape " << static_cast<int> (c.section.shape) << " at " << c.section.freq << " Hz, sample " << n;
+        }
+    }
+}
+} // namespace

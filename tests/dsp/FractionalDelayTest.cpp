@@ -1,0 +1,340 @@
+#include "dsp/FractionalDelay.h"
+
+#include "Heap.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace Zorv;
+using Line = Delay::ShortFract<138240, float, 4>;
+
+constexpr float inf = std::numeric_limits<float>::infinity ();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
+constexpr double pi = 3.14159265358979323846;
+
+// The delay in samples a line holds for delayMs at rate.
+double delaySamples (float delayMs, float rate)
+{
+    return static_cast<double> (delayMs * rate) * 0.001;
+}
+
+// The textbook Lagrange basis polynomial for node k of 0 .. 3, at x.
+double lagrange (int k, double x)
+{
+    double h = 1.0;
+    for (int j = 0; j < 4; ++j)
+        if (j != k)
+            h *= (x - j) / (k - j);
+    return h;
+}
+
+TEST (ShortFract, WeightsAreTheLagrangeBasisPolynomials)
+{
+    Zorv::Test::Heap<Line> line;
+    for (float delayMs : {1.0f, 1.01f, 1.25f, 2.5f, 3.999f, 10.0f, 10.5f, 37.8f, 1000.1f, 2000.0f})
+    {
+        line->delayMs = delayMs;
+        line->reset (1000.0f);
+        const double t = delaySamples (delayMs, 1000.0f);
+        EXPECT_EQ (line->intDelay, static_cast<int> (std::floor (t))) << delayMs;
+        const double node = t - std::floor (t) + 1.0;
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR (line->weights[k], lagrange (k, node), 3e-7) << delayMs << " ms, weight " << k;
+    }
+
+    // The documented points, exactly.
+    line->delayMs = 10.0f;
+    line->update ();
+    EXPECT_EQ (line->weights, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 0.0f}));
+    line->delayMs = 10.5f;
+    line->update ();
+    EXPECT_EQ (line->weights, (std::array<float, 4>{-0.0625f, 0.5625f, 0.5625f, -0.0625f}));
+}
+
+// Four-point Lagrange interpolation is exact for polynomials up to the third
+// degree, so a cubic comes out as itself t samples later.
+TEST (ShortFract, DelaysACubicByExactlyTheFractionalDelay)
+{
+    const auto cubic = [] (double n) { return 1e-9 * n * n * n - 2e-6 * n * n + 1e-3 * n + 0.1; };
+    for (const auto& [rate, delayMs] : {std::pair{48000.0f, 0.02f}, {48000.0f, 0.0260417f}, {44100.0f, 0.1f},
+                                        {96000.0f, 0.39f}, {1000.0f, 37.8f}, {48000.0f, 20.8125f}})
+    {
+        Zorv::Test::Heap<Line> line;
+        line->delayMs = delayMs;
+        line->reset (rate);
+        const double t = std::max (1.0, delaySamples (delayMs, rate));
+        for (int n = 0; n < 2000; ++n)
+        {
+            const float y = line->process (static_cast<float> (cubic (n)));
+            if (n >= t + 3)
+                ASSERT_NEAR (y, cubic (n - t), 2e-6) << rate << " Hz, " << delayMs << " ms, sample " << n;
+        }
+    }
+}
+
+// An impulse at sample 0 comes out at the returned sample, or -1.
+int impulseDelay (Line& line, int length)
+{
+    int at = -1;
+    for (int n = 0; n < length; ++n)
+        if (line.process (n == 0 ? 1.0f : 0.0f) == 1.0f)
+            at = n;
+    return at;
+}
+
+TEST (ShortFract, DelaysByOneSampleAtLeastAndByTheRingAtMost)
+{
+    for (float delayMs : {0.0f, 0.01f, -5.0f, -inf, nan})
+    {
+        Zorv::Test::Heap<Line> line;
+        line->delayMs = delayMs;
+        line->reset (48000.0f);
+        EXPECT_EQ (impulseDelay (*line, 100), 1) << delayMs;
+    }
+    // 90 ms at 1.536 MHz is the whole ring, 138240 samples: the oldest tap would
+    // leave it, so the delay stops three samples short, as it does for longer
+    // delays and for rates above the ring's.
+    for (const auto& [rate, delayMs] : {std::pair{1536000.0f, 90.0f}, {1536000.0f, 1e9f}, {1536000.0f, inf},
+                                        {48000.0f, 3000.0f}, {3072000.0f, 50.0f}})
+    {
+        Zorv::Test::Heap<Line> line;
+        line->delayMs = delayMs;
+        line->reset (rate);
+        EXPECT_EQ (line->intDelay, Line::maxIntDelay);
+        EXPECT_EQ (impulseDelay (*line, 140000), 138237) << rate << " Hz, " << delayMs << " ms";
+    }
+}
+
+TEST (ShortFract, ResetClearsTheRingAndKeepsTheWriteIndex)
+{
+    Zorv::Test::Heap<Line> line;
+    line->delayMs = 1.0f;
+    line->reset (48000.0f);
+    for (int n = 0; n < 1000; ++n)
+        line->process (1.0f);
+    const auto index = line->writeIndex;
+    line->reset (48000.0f);
+    EXPECT_EQ (line->writeIndex, index);
+    for (int n = 0; n < 48; ++n)
+        EXPECT_EQ (line->process (0.5f), 0.0f) << n;
+    EXPECT_EQ (line->process (0.5f), 0.5f);
+}
+
+// Feeds the sample index as a ramp: since the interpolation is exact for a
+// ramp, each output reveals the delay of that sample, n - y.
+struct RampDelays
+{
+    std::vector<double> left, right;
+};
+
+RampDelays rampDelays (Delay::Mod& mod, int length)
+{
+    RampDelays d;
+    for (int n = 0; n < length; ++n)
+    {
+        const auto x = static_cast<float> (n);
+        const Stereo<float> y = mod.process ({x, x});
+        d.left.push_back (n - static_cast<double> (y.left));
+        d.right.push_back (n - static_cast<double> (y.right));
+    }
+    return d;
+}
+
+// Starts the gliding values at their targets.
+void settle (Delay::Mod& mod)
+{
+    mod.depthCurrent = mod.lfoDepth;
+    mod.freqCurrent = mod.lfoFreq;
+    mod.phaseCurrent = mod.lfoPhase;
+}
+
+TEST (Mod, SwingsEachChannelsDelayAlongASineFromZeroToTwiceTheDepth)
+{
+    const float rate = 48000.0f;
+    Zorv::Test::Heap<Delay::Mod> mod;
+    mod->reset (rate);
+    mod->lfoFreq = 5.0f;
+    mod->depthPercent = 50.0f;
+    mod->phaseDegrees = 90.0f;
+    mod->update ();
+    settle (*mod);
+    const double depth = 50.0 * 90.0 / 2000000.0 / 5.0; // seconds
+    EXPECT_NEAR (mod->lfoDepth, depth, 1e-9);
+
+    const auto d = rampDelays (*mod, 16000);
+    // The LFO clock: 1 / rate per sample in single precision, back to 0 after a period.
+    float time = 0.0f;
+    const float step = 1.0f / rate;
+    double highest = 0.0;
+    for (int n = 0; n < 16000; ++n)
+    {
+        const double angle = 2.0 * pi * 5.0 * time;
+        const double left = std::max (1.0, (std::sin (angle) + 1.0) * depth * rate);
+        const double right = std::max (1.0, (std::sin (angle + pi / 2.0) + 1.0) * depth * rate);
+        if (n >= 100)
+        {
+            ASSERT_NEAR (d.left[n], left, 0.01) << "sample " << n;
+            ASSERT_NEAR (d.right[n], right, 0.01) << "sample " << n;
+        }
+        highest = std::max (highest, d.left[n]);
+        time += step;
+        if (time >= 1.0f / 5.0f)
+            time = 0.0f;
+    }
+    EXPECT_NEAR (highest, 2.0 * depth * rate, 0.01);
+}
+
+TEST (Mod, FollowsTheDocumentedSettings)
+{
+    const float rate = 48000.0f;
+    const auto make = [&] (float depthPercent, float phaseDegrees) {
+        Zorv::Test::Heap<Delay::Mod> mod;
+        mod->reset (rate);
+        mod->lfoFreq = 3.0f;
+        mod->depthPercent = depthPercent;
+        mod->phaseDegrees = phaseDegrees;
+        mod->update ();
+        settle (*mod);
+        return mod;
+    };
+
+    auto still = make (0.0f, 90.0f); // no depth: one sample on both channels
+    const auto d = rampDelays (*still, 2000);
+    for (const auto* channel : {&d.left, &d.right})
+        for (std::size_t n = 100; n < channel->size (); ++n)
+            ASSERT_NEAR ((*channel)[n], 1.0, 1e-3) << n;
+
+    auto opposite = make (80.0f, 180.0f); // the delays move against each other
+    const auto o = rampDelays (*opposite, 20000);
+    const double swing = 2.0 * 80.0 * 90.0 / 2000000.0 / 3.0 * rate;
+    for (std::size_t n = 2000; n < o.left.size (); ++n)
+        if (o.left[n] > 1.5 && o.right[n] > 1.5)
+            ASSERT_NEAR (o.left[n] + o.right[n], swing, 0.05) << n;
+
+    auto same = make (80.0f, 0.0f);
+    const auto s = rampDelays (*same, 20000);
+    EXPECT_EQ (s.left, s.right);
+
+    // 0.05 Hz is raised to 0.1 Hz, the depth for that update taken at 0.05 Hz.
+    Zorv::Test::Heap<Delay::Mod> slow;
+    slow->reset (rate);
+    slow->depthPercent = 40.0f;
+    slow->lfoFreq = 0.1f;
+    slow->update ();
+    const float depthAt01 = slow->lfoDepth;
+    slow->lfoFreq = 0.05f;
+    slow->update ();
+    EXPECT_EQ (slow->lfoFreq, 0.1f);
+    EXPECT_FLOAT_EQ (slow->lfoDepth, 2.0f * depthAt01);
+}
+
+TEST (Mod, RestartsTheLfoTimeAtExactlyZeroAfterEachPeriod)
+{
+    Zorv::Test::Heap<Delay::Mod> mod;
+    mod->reset (48000.0f);
+    mod->lfoFreq = 10.0f;
+    mod->update ();
+    settle (*mod);
+    std::vector<int> restarts;
+    for (int n = 0; n < 50000; ++n)
+    {
+        mod->process ({});
+        ASSERT_LT (mod->lfoTime, 0.1f) << n;
+        if (mod->lfoTime == 0.0f)
+            restarts.push_back (n);
+    }
+    ASSERT_EQ (restarts.size (), 10u);
+    for (std::size_t i = 1; i < restarts.size (); ++i)
+        EXPECT_NEAR (restarts[i] - restarts[i - 1], 4800, 1) << i;
+}
+
+// A new target is approached as 1 - e^(-t / 100 ms): 63.2 % after 100 ms.
+TEST (Mod, GlidesToNewTargetsWithA100msTimeConstant)
+{
+    for (float rate : {44100.0f, 48000.0f, 192000.0f})
+    {
+        Zorv::Test::Heap<Delay::Mod> mod;
+        mod->reset (rate);
+        mod->lfoFreq = 2.0f;
+        mod->depthPercent = 50.0f;
+        mod->phaseDegrees = 120.0f;
+        mod->update ();
+        const int steps = static_cast<int> (rate * 0.1f);
+        for (int n = 0; n < steps; ++n)
+            mod->process ({});
+        const double reached = 1.0 - std::exp (-1.0);
+        EXPECT_NEAR (mod->depthCurrent / mod->lfoDepth, reached, 1e-4) << rate;
+        EXPECT_NEAR (mod->phaseCurrent / mod->lfoPhase, reached, 1e-4) << rate;
+        EXPECT_NEAR ((mod->freqCurrent - 0.25) / (2.0 - 0.25), reached, 1e-4) << rate;
+    }
+}
+
+// 100 % at 0.1 Hz and 1.536 MHz swings up to 90 ms, the whole ring, and 0.05 Hz
+// would ask for twice that: the delay stays inside the lines.
+TEST (Mod, StaysInsideItsLinesAtFullDepthAndTheSlowestLfoAt1536kHz)
+{
+    const float rate = 1536000.0f;
+    for (float freq : {0.1f, 0.05f})
+    {
+        Zorv::Test::Heap<Delay::Mod> mod;
+        mod->reset (rate);
+        mod->lfoFreq = freq;
+        mod->depthPercent = 100.0f;
+        mod->phaseDegrees = 0.0f;
+        mod->update ();
+        settle (*mod);
+        const int length = 141000;
+        mod->lfoTime = 2.5f - 139000.0f / rate; // the top of the swing 139000 samples on
+        const auto d = rampDelays (*mod, length);
+        double highest = 0.0;
+        for (int n = 139000 - 2000; n < length; ++n)
+            highest = std::max (highest, d.left[n]);
+        EXPECT_LE (highest, Line::maxIntDelay + 0.05) << freq;
+        EXPECT_GE (highest, Line::maxIntDelay - 5.0) << freq; // the float LFO clock runs a little off there
+    }
+}
+
+TEST (Mod, KeepsEveryValueFiniteWhateverItIsGiven)
+{
+    Zorv::Test::Heap<Delay::Mod> mod;
+    mod->reset (48000.0f);
+    const struct
+    {
+        float rate, freq, depthPercent, phaseDegrees;
+    } settings[] = {
+        {48000.0f, 0.0f, 50.0f, 90.0f},   {48000.0f, -1.0f, 50.0f, 90.0f},  {48000.0f, nan, 50.0f, 90.0f},
+        {48000.0f, inf, 50.0f, 90.0f},    {48000.0f, 1e30f, 50.0f, 90.0f},  {48000.0f, 1e-30f, 100.0f, 90.0f},
+        {48000.0f, 2.0f, nan, 90.0f},     {48000.0f, 2.0f, inf, 90.0f},     {48000.0f, 2.0f, -50.0f, 90.0f},
+        {48000.0f, 2.0f, 50.0f, nan},     {48000.0f, 2.0f, 50.0f, -inf},    {0.0f, 2.0f, 50.0f, 90.0f},
+        {nan, 2.0f, 50.0f, 90.0f},        {inf, 2.0f, 50.0f, 90.0f},        {1536000.0f, 2.0f, 50.0f, 90.0f},
+        {48000.0f, 2.0f, 50.0f, 90.0f},
+    };
+    for (const auto& s : settings)
+    {
+        const auto what = "rate " + std::to_string (s.rate) + ", " + std::to_string (s.freq) + " Hz, "
+                          + std::to_string (s.depthPercent) + " %, " + std::to_string (s.phaseDegrees) + " degrees";
+        mod->sampleRate = s.rate;
+        mod->lfoFreq = s.freq;
+        mod->depthPercent = s.depthPercent;
+        mod->phaseDegrees = s.phaseDegrees;
+        mod->update ();
+        for (int n = 0; n < 3000; ++n)
+        {
+            const Stereo<float> y = mod->process ({1.0f, -1.0f});
+            ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right)) << what << ", sample " << n;
+        }
+        for (float v : {mod->lfoDepth, mod->depthCurrent, mod->lfoPhase, mod->phaseCurrent, mod->lfoFreq,
+                        mod->freqCurrent, mod->timeStep, mod->lfoTime, mod->depthGlide})
+            ASSERT_TRUE (std::isfinite (v)) << what;
+        ASSERT_GE (mod->left.intDelay, 1) << what;
+        ASSERT_LE (mod->left.intDelay, Line::maxIntDelay) << what;
+    }
+}
+} // namespace
