@@ -20,7 +20,7 @@ set(ZORV_JUCE_DEFINITIONS
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_MODAL_LOOPS_PERMITTED=1
-    JUCE_STANDALONE_APPLICATION=0
+    JUCE_STANDALONE_APPLICATION=JucePlugin_Build_Standalone # spelled as juce_add_plugin does
     JucePlugin_Build_VST=0
     JucePlugin_Build_VST3=1
     JucePlugin_Build_AU=0

@@ -10,39 +10,39 @@ namespace
 // The number a parameter text starts with ("-24.00", "50%"), if any.
 std::optional<double> leadingNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    const char* start = trimmed.toRawUTF8();
+    const auto trimmed = text.trim ();
+    const char* start = trimmed.toRawUTF8 ();
     char* end = nullptr;
     const double value = std::strtod (start, &end);
-    if (end == start || ! std::isfinite (value))
+    if (end == start || !std::isfinite (value))
         return std::nullopt;
     return value;
 }
 
 std::optional<double> wholeNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim();
-    const char* start = trimmed.toRawUTF8();
+    const auto trimmed = text.trim ();
+    const char* start = trimmed.toRawUTF8 ();
     char* end = nullptr;
     const double value = std::strtod (start, &end);
-    if (end == start || *end != '\0' || ! std::isfinite (value))
+    if (end == start || *end != '\0' || !std::isfinite (value))
         return std::nullopt;
     return value;
 }
 
 bool isDiscreteWithFewSteps (const juce::AudioProcessorParameter& parameter)
 {
-    const int steps = parameter.getNumSteps();
-    return steps >= 2 && steps < juce::AudioProcessor::getDefaultNumParameterSteps();
+    const int steps = parameter.getNumSteps ();
+    return steps >= 2 && steps < juce::AudioProcessor::getDefaultNumParameterSteps ();
 }
 } // namespace
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& key)
 {
-    const auto& parameters = processor.getParameters();
+    const auto& parameters = processor.getParameters ();
     for (auto* parameter : parameters)
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (withId->getParameterID() == key)
+            if (withId->getParameterID () == key)
                 return parameter;
     for (auto* parameter : parameters)
         if (parameter->getName (1024) == key)
@@ -54,9 +54,9 @@ std::optional<NumericRange> numericRange (const juce::AudioProcessorParameter& p
 {
     const auto start = leadingNumber (parameter.getText (0.0f, 1024));
     const auto end = leadingNumber (parameter.getText (1.0f, 1024));
-    if (! start || ! end || *start == *end)
+    if (!start || !end || *start == *end)
         return std::nullopt;
-    return NumericRange{ *start, *end };
+    return NumericRange{*start, *end};
 }
 
 std::optional<float> normalisedValue (const juce::AudioProcessorParameter& parameter, double value)
@@ -67,15 +67,15 @@ std::optional<float> normalisedValue (const juce::AudioProcessorParameter& param
         const double highest = std::max (range->start, range->end);
         if (value < lowest || value > highest)
             return std::nullopt;
-        return (float) ((value - range->start) / (range->end - range->start));
+        return (float)((value - range->start) / (range->end - range->start));
     }
 
-    if (! isDiscreteWithFewSteps (parameter))
+    if (!isDiscreteWithFewSteps (parameter))
         return std::nullopt;
-    const int lastIndex = parameter.getNumSteps() - 1;
+    const int lastIndex = parameter.getNumSteps () - 1;
     if (value != std::floor (value) || value < 0.0 || value > lastIndex)
         return std::nullopt;
-    return (float) (value / lastIndex);
+    return (float)(value / lastIndex);
 }
 
 std::optional<ParameterSetting> parseSetting (const juce::String& text)
@@ -84,13 +84,13 @@ std::optional<ParameterSetting> parseSetting (const juce::String& text)
     if (equals <= 0)
         return std::nullopt;
     const auto value = wholeNumber (text.substring (equals + 1));
-    if (! value)
+    if (!value)
         return std::nullopt;
-    return ParameterSetting{ text.substring (0, equals).trim(), *value };
+    return ParameterSetting{text.substring (0, equals).trim (), *value};
 }
 
-std::optional<ResolvedSetting> resolveSetting (juce::AudioProcessor& processor, const ParameterSetting& setting,
-                                               juce::String& error)
+std::optional<ResolvedSetting> resolveSetting (juce::AudioProcessor& processor,
+                                               const ParameterSetting& setting, juce::String& error)
 {
     auto* parameter = findParameter (processor, setting.key);
     if (parameter == nullptr)
@@ -99,11 +99,11 @@ std::optional<ResolvedSetting> resolveSetting (juce::AudioProcessor& processor, 
         return std::nullopt;
     }
     const auto normalised = normalisedValue (*parameter, setting.value);
-    if (! normalised)
+    if (!normalised)
     {
         error = "value " + juce::String (setting.value) + " is outside the range of parameter " + setting.key;
         return std::nullopt;
     }
-    return ResolvedSetting{ parameter, *normalised };
+    return ResolvedSetting{parameter, *normalised};
 }
 } // namespace Zorv::Host

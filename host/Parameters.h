@@ -40,11 +40,11 @@ struct ResolvedSetting
     float normalised = 0.0f;
 
     // Through the host parameter interface, as a DAW's automation would.
-    void apply() const { parameter->setValueNotifyingHost (normalised); }
+    void apply () const { parameter->setValueNotifyingHost (normalised); }
 };
 
 // Empty, with a one-line reason in error, when the parameter does not exist or
 // the value is outside its range.
-std::optional<ResolvedSetting> resolveSetting (juce::AudioProcessor& processor, const ParameterSetting& setting,
-                                               juce::String& error);
+std::optional<ResolvedSetting> resolveSetting (juce::AudioProcessor& processor,
+                                               const ParameterSetting& setting, juce::String& error);
 } // namespace Zorv::Host

@@ -1,6 +1,9 @@
 #!/bin/bash
 # Runs a command with DISPLAY set to a private Xvfb server on a free display,
 # then stops the server: scripts/with-xvfb.sh kvhost editor ... --png out.png
+#
+# Display numbers start at 100: JUCE connects to :0 when DISPLAY is unset, and a
+# server there that comes and goes would take such programs down with it.
 set -euo pipefail
 
 if [ $# -eq 0 ]; then
@@ -12,26 +15,41 @@ if ! command -v Xvfb > /dev/null; then
     exit 1
 fi
 
-displayFile=$(mktemp)
-# -displayfd picks a free display and writes its number once the server is ready;
-# -noreset keeps the server (and the atoms its clients created) when clients leave.
-Xvfb -displayfd 3 -noreset -nolisten tcp -screen 0 1920x1200x24 3> "$displayFile" 2> /dev/null &
-xvfbPid=$!
-trap 'kill "$xvfbPid" 2> /dev/null || true; wait "$xvfbPid" 2> /dev/null || true; rm -f "$displayFile"' EXIT
+xvfbPid=
+trap '[ -n "$xvfbPid" ] && { kill "$xvfbPid" 2> /dev/null; wait "$xvfbPid" 2> /dev/null; } || true' EXIT
 
-for _ in $(seq 100); do
-    [ -s "$displayFile" ] && break
-    if ! kill -0 "$xvfbPid" 2> /dev/null; then
-        echo "$0: Xvfb did not start" >&2
-        exit 1
+# Ready once the display's lock names this server and its socket exists; gone
+# if another server took the number first.
+startOn() {
+    # -noreset keeps the server, and the atoms its clients created, when clients leave.
+    Xvfb ":$1" -noreset -nolisten tcp -screen 0 1920x1200x24 > /dev/null 2>&1 &
+    xvfbPid=$!
+    for _ in $(seq 100); do
+        kill -0 "$xvfbPid" 2> /dev/null || break
+        if [ -S "/tmp/.X11-unix/X$1" ] && [ "$(tr -d ' \n' < "/tmp/.X$1-lock" 2> /dev/null)" = "$xvfbPid" ]; then
+            return 0
+        fi
+        sleep 0.05
+    done
+    kill "$xvfbPid" 2> /dev/null || true
+    wait "$xvfbPid" 2> /dev/null || true
+    xvfbPid=
+    return 1
+}
+
+display=
+for number in $(seq 100 199); do
+    [ -e "/tmp/.X$number-lock" ] || [ -e "/tmp/.X11-unix/X$number" ] && continue
+    if startOn "$number"; then
+        display=$number
+        break
     fi
-    sleep 0.1
 done
-if [ ! -s "$displayFile" ]; then
-    echo "$0: Xvfb did not report a display" >&2
+if [ -z "$display" ]; then
+    echo "$0: could not start Xvfb on any display from :100 to :199" >&2
     exit 1
 fi
 
 status=0
-DISPLAY=":$(head -n 1 "$displayFile")" "$@" || status=$?
+DISPLAY=":$display" "$@" || status=$?
 exit "$status"

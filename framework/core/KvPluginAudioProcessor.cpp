@@ -120,6 +120,7 @@ void KvPluginAudioProcessor::resetForOversampling (int choice)
 {
     sampleRateConverter.oversamplingChoice = choice;
     sampleRateConverter.reset (hostSampleRate);
+    plugin.oversamplingFactor = static_cast<int> (sampleRateConverter.oversamplingFactor);
     plugin.reset (sampleRateConverter.oversampledRate);
 }
 
@@ -133,6 +134,7 @@ void KvPluginAudioProcessor::prepareToPlay (double sampleRate, int)
 
     // No audio runs here, so buffers may be allocated: size them once for the
     // highest oversampled rate, then every later reset fits in them.
+    plugin.oversamplingFactor = static_cast<int> (highestOversamplingFactor);
     plugin.reset (static_cast<float> (sampleRate) * highestOversamplingFactor);
     resetForOversampling (requestedOversamplingChoice());
     for (auto& sensor : plugin.rmsSensors)

@@ -63,6 +63,10 @@ public:
     std::atomic<bool> uiDirty{ false };
     bool ready = false;
     std::int64_t latencySamples = 0;
+    // The oversampling factor of the rate of the last reset (1, 2, 4 or 8),
+    // set by the processor before it; a latency of whole host samples is a
+    // multiple of it.
+    int oversamplingFactor = 1;
 
 private:
     void setKnobActive (std::string_view name, bool active) noexcept;

@@ -64,14 +64,18 @@ private:
 class EqBand6Stereo : public ComponentBase<Stereo<float>>
 {
 public:
-    const float* leftCoeffs = coeffs6.data (); // b0, b1, b2, a0, a1, a2
-    std::array<float, 4> leftState{};          // x1, x2, y1, y2
-    const float* rightCoeffs = coeffs6.data ();
+    const float* leftCoeffs = nullptr; // b0, b1, b2, a0, a1, a2
+    std::array<float, 4> leftState{};  // x1, x2, y1, y2
+    const float* rightCoeffs = nullptr;
     std::array<float, 4> rightState{};
     Settings settings;
     std::array<float, 6> coeffs6{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
-    EqBand6Stereo () = default;
+    EqBand6Stereo ()
+    {
+        leftCoeffs = coeffs6.data ();
+        rightCoeffs = coeffs6.data ();
+    }
     EqBand6Stereo (const EqBand6Stereo&) = delete;
     EqBand6Stereo& operator= (const EqBand6Stereo&) = delete;
 

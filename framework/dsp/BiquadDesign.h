@@ -41,7 +41,7 @@ struct Settings
 inline constexpr double minOmega = 0x1p-14;                               // 15 Hz at 1.536 MHz
 inline constexpr double maxOmega = 0.98 * static_cast<double> (Math::pi); // 0.49 of the rate
 inline constexpr float minQ = 1e-3f;
-inline constexpr float maxQ = 1e3f;
+inline constexpr float maxQ = 100.0f;
 inline constexpr float minA = 1e-6f; // -240 dB
 inline constexpr float maxA = 1e6f;  // +240 dB
 

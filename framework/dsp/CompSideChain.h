@@ -85,6 +85,7 @@ public:
         releaseCoef = r >= attackCoef ? r : attackCoef; // never faster than the attack
         thresholdLin = Math::pow (10.0f, 0.05f * settings.thresholdDb);
         kneeLin = Math::pow (10.0f, 0.05f * settings.kneeDb);
+        kneeStart = thresholdLin / kneeLin;
         // 0.70710677 is 1/sqrt(2) in single precision.
         const float u = 0.70710677f - (settings.ratio - 3.0f) / 18.0f;
         ratioFactor = (1.0f - 1.0f / settings.ratio) * (0.70710677f - u * u * u * u * u);
@@ -100,6 +101,8 @@ public:
     }
 
 private:
+    float kneeStart = 1.0f; // thresholdLin / kneeLin, where the linear computer's knee band begins
+
     float smooth (float state, float reduction) const
     {
         const float c = reduction > state ? attackCoef : releaseCoef;
@@ -141,14 +144,15 @@ private:
     float linearGain (float level, float& state) const
     {
         float r;
-        if (level < thresholdLin / kneeLin)
+        if (level < kneeStart)
             r = 0.0f;
         else if (level < thresholdLin)
             r = thresholdLin * (level / thresholdLin * ratioFactor) / (kneeLin * level);
         else
             r = level / thresholdLin * ratioFactor;
-        // Only non-finite settings make the state NaN; like the dB computer,
-        // restart from no reduction rather than hand the owner a NaN gain.
+        // Only settings no control can reach (non-finite ones) make the state NaN;
+        // like the dB computer, restart from no reduction rather than hand the
+        // owner a NaN gain.
         const float s = smooth (state, r);
         if (std::isnan (s))
         {

@@ -18,9 +18,10 @@
 
 namespace Zorv::DynamicFilter
 {
-// Gains beyond +-240 dB are held there; they keep every coefficient finite.
-inline constexpr float minShelfGain = 1e-12f;
-inline constexpr float maxShelfGain = 1e12f;
+// Gains beyond +-120 dB are held there, which keeps the coefficients and the
+// rounding noise of poles near DC within the float range.
+inline constexpr float minShelfGain = 1e-6f;
+inline constexpr float maxShelfGain = 1e6f;
 
 // The band points at its own coeffs6, which the shelf writes: not copyable.
 class ShelfBase : public ComponentBase<Stereo<float>>
@@ -41,14 +42,15 @@ public:
         return band.process (x);
     }
 
-    // Leaves the terms as they are while the rate is not positive or a setting
+    // Leaves the terms as they are while the rate is not positive or wc or a Q
     // is not a number; wc stays below Nyquist and the Qs within the designs' limits.
     void update () override
     {
-        if (! (sampleRate > 0.0f) || std::isnan (shelfFreq) || std::isnan (poleQ) || std::isnan (zeroQ))
+        const float w = shelfFreq * 6.2831855f / sampleRate;
+        if (!(sampleRate > 0.0f) || std::isnan (w) || std::isnan (poleQ) || std::isnan (zeroQ))
             return;
-        const float wc = std::clamp (shelfFreq * 6.2831855f / sampleRate, static_cast<float> (Biquad::minOmega),
-                                     static_cast<float> (Biquad::maxOmega));
+        const float wc =
+            std::clamp (w, static_cast<float> (Biquad::minOmega), static_cast<float> (Biquad::maxOmega));
         const float t = wc + wc;
         wc2 = wc * wc;
         twoWcZeroQ = t / std::clamp (zeroQ, Biquad::minQ, Biquad::maxQ);

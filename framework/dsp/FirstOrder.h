@@ -54,8 +54,8 @@ public:
     {
         if (!(sampleRate > 0.0f))
             return;
-        const auto w0 = static_cast<float> (2 * Math::pi * static_cast<Math::Quad> (cutoff)
-                                            / static_cast<Math::Quad> (sampleRate));
+        const auto w0 = static_cast<float> (2 * Math::pi * static_cast<Math::Quad> (cutoff) /
+                                            static_cast<Math::Quad> (sampleRate));
         if (std::isnan (w0))
             return;
         const double w = std::clamp (w0, 0.0f, maxOmega);

@@ -23,4 +23,9 @@ bool searchKnobGrid (std::size_t n, std::size_t& rows, std::size_t& cols, std::s
     }
     return true;
 }
+
+std::string badGridMessage (std::size_t maxKnobs)
+{
+    return "Too many parameters. Max is " + std::to_string (maxKnobs) + ".";
+}
 } // namespace Zorv

@@ -37,11 +37,13 @@ void KvPluginAudioProcessorEditor::_calcSliderRowsCols (size_t n, size_t& rows, 
 {
     if (Zorv::searchKnobGrid (n, rows, cols, maxRows, maxCols))
         return;
+    // JUCE cannot place a window without a display (a headless host).
+    if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        return;
     juce::AlertWindow::showAsync (juce::MessageBoxOptions()
                                       .withIconType (juce::MessageBoxIconType::WarningIcon)
                                       .withTitle ("Bad Grid Layout")
-                                      .withMessage ("Too many parameters. Max is "
-                                                    + juce::String (maxRows * maxCols) + ".")
+                                      .withMessage (Zorv::badGridMessage (maxRows * maxCols))
                                       .withButton (TRANS ("OK")),
                                   nullptr);
 }
@@ -50,8 +52,9 @@ void KvPluginAudioProcessorEditor::_calcEditorSize()
 {
     const auto& plugin = audioProcessor.plugin;
     const auto& ui = plugin.uiSpec;
+    // Without the warning: the layout pass that ends construction gives it.
     size_t rows = 0, cols = 0;
-    _calcSliderRowsCols (knobSliders.size(), rows, cols, gridLimit (ui.maxKnobRows), gridLimit (ui.maxKnobColumns));
+    Zorv::searchKnobGrid (knobSliders.size(), rows, cols, gridLimit (ui.maxKnobRows), gridLimit (ui.maxKnobColumns));
 
     float width = std::max ({ float (cols) * ui.knobWidth,
                               float (plugin.smallKnobs.size()) * ui.smallKnobWidth + 2.0f * scaledMargin,

@@ -56,13 +56,17 @@ void MeterBase::refresh (bool repaintNow)
     if (!(fractAlpha >= 0.0f && fractAlpha <= 1.0f))
         fractAlpha = 0.0f;
 
-    const float w = (getWidth() == 0 || !repaintNow) ? uiSpec->meterWidth : float (getWidth());
+    updateGeometry (repaintNow);
+    if (repaintNow)
+        repaint();
+}
+
+void MeterBase::updateGeometry (bool useWidth)
+{
+    const float w = (getWidth() == 0 || !useWidth) ? uiSpec->meterWidth : float (getWidth());
     dotMargin = w * 10.0f / uiSpec->meterWidth;
     dotSize = w * 15.0f / uiSpec->meterWidth;
     dotPitch = dotMargin + dotSize;
-
-    if (repaintNow)
-        repaint();
 }
 
 float MeterBase::sensor() { return peakSensor.process (std::fabs (level)); }
@@ -92,7 +96,13 @@ void MeterBase::refreshPeakHold (float dB)
     }
 }
 
-void MeterBase::resized() { repaint(); }
+// The dots follow a new width at once, not only at the next tick (which never
+// comes when the editor has no refresh rate).
+void MeterBase::resized()
+{
+    updateGeometry (true);
+    repaint();
+}
 
 void MeterBase::paint (juce::Graphics& g)
 {

@@ -57,6 +57,9 @@ protected:
     virtual void refreshPeakHold (float dB);
 
     float limitDb (float dB) const;
+    // Dot sizes for the component's width, or for meterWidth when asked or
+    // when the component has no width yet.
+    void updateGeometry (bool useWidth);
     juce::Colour foreground() const { return juce::Colour (uiSpec->foregroundColour); }
 };
 

@@ -13,6 +13,9 @@ class MeterScale : public juce::Component
 public:
     explicit MeterScale (MeterBase& channel);
 
+    // The text beside dot i: "- " and the dB below the top, in whole dB.
+    juce::String figure (int dot) const;
+
     void paint (juce::Graphics& g) override;
     void resized() override;
 

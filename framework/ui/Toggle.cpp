@@ -1,5 +1,7 @@
 #include "ui/Toggle.h"
 
+#include <algorithm>
+
 namespace Zorv
 {
 Toggle::Toggle (const juce::String& name) : juce::TextButton (name) {}
@@ -24,9 +26,12 @@ void Toggle::paintButton (juce::Graphics& g, bool, bool)
     }
     g.drawEllipse (f, f, s, s, float (double (H) / 100.0));
 
+    // The text takes the rest of the width, so that it grows with the font at
+    // every scale instead of being cut short at a fixed width.
     g.setFont (juce::Font (fontHeight, juce::Font::plain));
     const float textX = (h + d) * 0.5f + 0.2f * float (H);
-    g.drawText (getButtonText(), juce::Rectangle<float> (textX, 0.0f, 100.0f, h), juce::Justification::centredLeft,
+    const float textWidth = std::max (float (getWidth()) - textX, 0.0f);
+    g.drawText (getButtonText(), juce::Rectangle<float> (textX, 0.0f, textWidth, h), juce::Justification::centredLeft,
                 true);
 }
 } // namespace Zorv

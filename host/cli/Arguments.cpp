@@ -5,25 +5,25 @@
 
 namespace Zorv::Host
 {
-std::optional<Arguments> Arguments::parse (const juce::StringArray& words, const juce::StringArray& knownOptions,
-                                           juce::String& error)
+std::optional<Arguments> Arguments::parse (const juce::StringArray& words,
+                                           const juce::StringArray& knownOptions, juce::String& error)
 {
     Arguments arguments;
-    for (int i = 0; i < words.size(); ++i)
+    for (int i = 0; i < words.size (); ++i)
     {
         const auto& word = words[i];
-        if (! word.startsWith ("--"))
+        if (!word.startsWith ("--"))
         {
             arguments.words.add (word);
             continue;
         }
         const auto name = word.substring (2);
-        if (! knownOptions.contains (name))
+        if (!knownOptions.contains (name))
         {
             error = "unknown option " + word;
             return std::nullopt;
         }
-        if (i + 1 >= words.size())
+        if (i + 1 >= words.size ())
         {
             error = "option " + word + " needs a value";
             return std::nullopt;
@@ -59,19 +59,19 @@ juce::StringArray Arguments::values (const juce::String& name) const
     return result;
 }
 
-std::optional<double> Arguments::number (const juce::String& name, double fallback, double minimum, double maximum,
-                                         juce::String& error) const
+std::optional<double> Arguments::number (const juce::String& name, double fallback, double minimum,
+                                         double maximum, juce::String& error) const
 {
-    if (! has (name))
+    if (!has (name))
         return fallback;
     const auto text = value (name);
-    const char* start = text.toRawUTF8();
+    const char* start = text.toRawUTF8 ();
     char* end = nullptr;
     const double parsed = std::strtod (start, &end);
-    if (end == start || *end != '\0' || ! std::isfinite (parsed) || parsed < minimum || parsed > maximum)
+    if (end == start || *end != '\0' || !std::isfinite (parsed) || parsed < minimum || parsed > maximum)
     {
-        error = "--" + name + " needs a number from " + juce::String (minimum) + " to " + juce::String (maximum) +
-                ", not " + text.quoted();
+        error = "--" + name + " needs a number from " + juce::String (minimum) + " to " +
+                juce::String (maximum) + ", not " + text.quoted ();
         return std::nullopt;
     }
     return parsed;
@@ -81,13 +81,13 @@ std::optional<int> Arguments::integer (const juce::String& name, int fallback, i
                                        juce::String& error) const
 {
     const auto parsed = number (name, fallback, minimum, maximum, error);
-    if (! parsed)
+    if (!parsed)
         return std::nullopt;
     if (*parsed != std::floor (*parsed))
     {
-        error = "--" + name + " needs a whole number, not " + value (name).quoted();
+        error = "--" + name + " needs a whole number, not " + value (name).quoted ();
         return std::nullopt;
     }
-    return (int) *parsed;
+    return (int)*parsed;
 }
 } // namespace Zorv::Host

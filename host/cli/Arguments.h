@@ -14,10 +14,10 @@ class Arguments
 public:
     // Empty, with a one-line reason in error, for an unknown option or an
     // option without its value.
-    static std::optional<Arguments> parse (const juce::StringArray& words, const juce::StringArray& knownOptions,
-                                           juce::String& error);
+    static std::optional<Arguments> parse (const juce::StringArray& words,
+                                           const juce::StringArray& knownOptions, juce::String& error);
 
-    const juce::StringArray& positional() const noexcept { return words; }
+    const juce::StringArray& positional () const noexcept { return words; }
     bool has (const juce::String& name) const;
     juce::String value (const juce::String& name) const; // the last one given
     juce::StringArray values (const juce::String& name) const;

@@ -11,14 +11,15 @@ std::unique_ptr<HostedPlugin> loadPlugin (const juce::String& spec, CommandError
     return plugin;
 }
 
-bool parseSettings (const juce::StringArray& texts, std::vector<ParameterSetting>& settings, CommandError& error)
+bool parseSettings (const juce::StringArray& texts, std::vector<ParameterSetting>& settings,
+                    CommandError& error)
 {
     for (const auto& text : texts)
     {
         const auto setting = parseSetting (text);
-        if (! setting)
+        if (!setting)
         {
-            error.message = "expected id=value, not " + text.quoted();
+            error.message = "expected id=value, not " + text.quoted ();
             return false;
         }
         settings.push_back (*setting);

@@ -20,5 +20,6 @@ inline ExitCode fail (CommandError& error, const juce::String& message, ExitCode
 std::unique_ptr<HostedPlugin> loadPlugin (const juce::String& spec, CommandError& error);
 
 // Every "id=value" of an option; false with the reason in error.
-bool parseSettings (const juce::StringArray& texts, std::vector<ParameterSetting>& settings, CommandError& error);
+bool parseSettings (const juce::StringArray& texts, std::vector<ParameterSetting>& settings,
+                    CommandError& error);
 } // namespace Zorv::Host

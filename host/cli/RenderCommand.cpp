@@ -9,33 +9,34 @@ namespace Zorv::Host
 namespace
 {
 // "block:id=value"
-bool parseTimedSettings (const juce::StringArray& texts, std::vector<TimedSetting>& timed, CommandError& error)
+bool parseTimedSettings (const juce::StringArray& texts, std::vector<TimedSetting>& timed,
+                         CommandError& error)
 {
     for (const auto& text : texts)
     {
         const int colon = text.indexOfChar (':');
         const auto blockText = text.substring (0, colon);
         const auto setting = parseSetting (text.substring (colon + 1));
-        if (colon <= 0 || ! blockText.containsOnly ("0123456789") || blockText.length() > 9 || ! setting)
+        if (colon <= 0 || !blockText.containsOnly ("0123456789") || blockText.length () > 9 || !setting)
         {
-            error.message = "expected block:id=value, not " + text.quoted();
+            error.message = "expected block:id=value, not " + text.quoted ();
             return false;
         }
-        timed.push_back ({ blockText.getIntValue(), *setting });
+        timed.push_back ({blockText.getIntValue (), *setting});
     }
     return true;
 }
 
 juce::File fileArgument (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    return juce::File::getCurrentWorkingDirectory ().getChildFile (path);
 }
 
 bool loadState (HostedPlugin& plugin, const juce::String& path, CommandError& error)
 {
     const auto file = fileArgument (path);
     juce::MemoryBlock state;
-    if (! file.existsAsFile() || ! file.loadFileAsData (state))
+    if (!file.existsAsFile () || !file.loadFileAsData (state))
     {
         error.message = "cannot read state file: " + path;
         return false;
@@ -46,8 +47,8 @@ bool loadState (HostedPlugin& plugin, const juce::String& path, CommandError& er
 
 bool saveState (HostedPlugin& plugin, const juce::String& path, CommandError& error)
 {
-    const auto state = plugin.getState();
-    if (! fileArgument (path).replaceWithData (state.getData(), state.getSize()))
+    const auto state = plugin.getState ();
+    if (!fileArgument (path).replaceWithData (state.getData (), state.getSize ()))
     {
         error.message = "cannot write state file: " + path;
         return false;
@@ -58,33 +59,34 @@ bool saveState (HostedPlugin& plugin, const juce::String& path, CommandError& er
 
 ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
 {
-    const auto arguments = Arguments::parse (
-        words, { "in", "out", "rate", "block", "channels", "sidechain", "tempo", "set", "set-at", "load-state", "save-state" },
-        error.message);
-    if (! arguments)
+    const auto arguments = Arguments::parse (words,
+                                             {"in", "out", "rate", "block", "channels", "sidechain", "tempo",
+                                              "set", "set-at", "load-state", "save-state"},
+                                             error.message);
+    if (!arguments)
         return exitUsage;
-    if (arguments->positional().size() != 1)
+    if (arguments->positional ().size () != 1)
         return fail (error, "render needs one plug-in (a .vst3 bundle or lv2:URI)", exitUsage);
-    if (! arguments->has ("in") || ! arguments->has ("out"))
+    if (!arguments->has ("in") || !arguments->has ("out"))
         return fail (error, "render needs --in and --out", exitUsage);
 
     RenderSettings settings;
     const auto block = arguments->integer ("block", 512, 1, 65536, error.message);
     const auto tempo = arguments->number ("tempo", 120.0, 1.0, 999.0, error.message);
-    if (! block || ! tempo || ! parseSettings (arguments->values ("set"), settings.settings, error) ||
-        ! parseTimedSettings (arguments->values ("set-at"), settings.timedSettings, error))
+    if (!block || !tempo || !parseSettings (arguments->values ("set"), settings.settings, error) ||
+        !parseTimedSettings (arguments->values ("set-at"), settings.timedSettings, error))
         return exitUsage;
     settings.blockSize = *block;
     if (arguments->has ("tempo"))
         settings.tempo = *tempo;
 
     const auto input = readWav (fileArgument (arguments->value ("in")), error.message);
-    if (! input)
+    if (!input)
         return exitFailure;
     const auto rate = arguments->number ("rate", input->sampleRate, 8000.0, 768000.0, error.message);
     const auto channels =
-        arguments->integer ("channels", std::min (input->samples.getNumChannels(), 2), 1, 2, error.message);
-    if (! rate || ! channels)
+        arguments->integer ("channels", std::min (input->samples.getNumChannels (), 2), 1, 2, error.message);
+    if (!rate || !channels)
         return exitUsage;
     settings.sampleRate = *rate;
     settings.channels = *channels;
@@ -93,27 +95,28 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
     if (arguments->has ("sidechain"))
     {
         sideChain = readWav (fileArgument (arguments->value ("sidechain")), error.message);
-        if (! sideChain)
+        if (!sideChain)
             return exitFailure;
     }
 
-    auto plugin = loadPlugin (arguments->positional()[0], error);
+    auto plugin = loadPlugin (arguments->positional ()[0], error);
     if (plugin == nullptr)
         return exitFailure;
-    if (arguments->has ("load-state") && ! loadState (*plugin, arguments->value ("load-state"), error))
+    if (arguments->has ("load-state") && !loadState (*plugin, arguments->value ("load-state"), error))
         return exitFailure;
 
     const auto output = render (*plugin, *input, sideChain ? &*sideChain : nullptr, settings, error.message);
-    if (! output)
+    if (!output)
         return exitFailure;
-    if (! writeWav (fileArgument (arguments->value ("out")), *output, error.message))
+    if (!writeWav (fileArgument (arguments->value ("out")), *output, error.message))
         return exitFailure;
-    if (arguments->has ("save-state") && ! saveState (*plugin, arguments->value ("save-state"), error))
+    if (arguments->has ("save-state") && !saveState (*plugin, arguments->value ("save-state"), error))
         return exitFailure;
 
-    std::cout << "rendered: " << output->samples.getNumSamples() << " samples, " << output->samples.getNumChannels()
-              << " channel(s), " << settings.sampleRate << " Hz, " << settings.blockSize << "-sample blocks\n"
-              << "latency: " << plugin->latencySamples() << "\n"
+    std::cout << "rendered: " << output->samples.getNumSamples () << " samples, "
+              << output->samples.getNumChannels () << " channel(s), " << settings.sampleRate << " Hz, "
+              << settings.blockSize << "-sample blocks\n"
+              << "latency: " << plugin->latencySamples () << "\n"
               << std::flush;
     return exitOk;
 }

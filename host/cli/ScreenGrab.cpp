@@ -35,7 +35,10 @@ constexpr const char* windowManagerAtoms[] = {
     "_MOTIF_WM_HINTS",
 };
 
-Display* asDisplay (void* display) { return static_cast<Display*> (display); }
+Display* asDisplay (void* display)
+{
+    return static_cast<Display*> (display);
+}
 
 int shiftOf (unsigned long mask)
 {
@@ -55,23 +58,23 @@ std::uint8_t channel (unsigned long pixel, unsigned long mask)
 }
 } // namespace
 
-bool Pixels::isUniform() const
+bool Pixels::isUniform () const
 {
-    for (size_t i = 3; i < rgb.size(); i += 3)
-        if (! std::equal (rgb.begin() + (long) i, rgb.begin() + (long) i + 3, rgb.begin()))
+    for (size_t i = 3; i < rgb.size (); i += 3)
+        if (!std::equal (rgb.begin () + (long)i, rgb.begin () + (long)i + 3, rgb.begin ()))
             return false;
     return true;
 }
 
-ScreenGrab::ScreenGrab() : display (XOpenDisplay (nullptr)) {}
+ScreenGrab::ScreenGrab () : display (XOpenDisplay (nullptr)) {}
 
-ScreenGrab::~ScreenGrab()
+ScreenGrab::~ScreenGrab ()
 {
     if (display != nullptr)
         XCloseDisplay (asDisplay (display));
 }
 
-void ScreenGrab::createWindowManagerAtoms()
+void ScreenGrab::createWindowManagerAtoms ()
 {
     for (const auto* name : windowManagerAtoms)
         XInternAtom (asDisplay (display), name, False);
@@ -98,15 +101,15 @@ std::optional<Pixels> ScreenGrab::grab (unsigned long window)
     if (right <= left || bottom <= top)
         return std::nullopt;
 
-    XImage* image = XGetImage (x, root, left, top, (unsigned) (right - left), (unsigned) (bottom - top), AllPlanes,
-                               ZPixmap);
+    XImage* image = XGetImage (x, root, left, top, (unsigned)(right - left), (unsigned)(bottom - top),
+                               AllPlanes, ZPixmap);
     if (image == nullptr)
         return std::nullopt;
 
     Pixels pixels;
     pixels.width = right - left;
     pixels.height = bottom - top;
-    pixels.rgb.reserve ((size_t) pixels.width * (size_t) pixels.height * 3);
+    pixels.rgb.reserve ((size_t)pixels.width * (size_t)pixels.height * 3);
     for (int row = 0; row < pixels.height; ++row)
         for (int column = 0; column < pixels.width; ++column)
         {

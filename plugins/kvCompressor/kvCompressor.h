@@ -8,6 +8,7 @@
 #include "dsp/PeakSensors.h"
 #include "dsp/ShortRmsSensor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -25,48 +26,44 @@ public:
         scHighPass.settings.shape = Zorv::Biquad::Shape::HighPass;
         scHighPass.settings.freq = 20.0f;
         scBoost.settings.freq = 3000.0f;
-        // The lines exist before the first reset, so process() always has a
-        // frame to write even if a host runs audio before preparing it.
-        lookahead.reset (sampleRate);
-        listenDelay.reset (sampleRate);
 
         knobs = {
-            { &compSettings.thresholdDb, "Threshold", " dB", -60.0f, 0.0f },
-            { &compSettings.ratio, "Ratio", "", 1.0f, 20.0f, 2.0f },
-            { &compSettings.attackMs, "Attack", " ms", 0.1f, 50.0f, 10.0f },
-            { &compSettings.releaseMs, "Release", " ms", 10.0f, 1000.0f, 100.0f },
-            { &makeupDb, "Makeup", " dB", 0.0f, 24.0f },
+            {&compSettings.thresholdDb, "Threshold", " dB", -60.0f, 0.0f},
+            {&compSettings.ratio, "Ratio", "", 1.0f, 20.0f, 2.0f},
+            {&compSettings.attackMs, "Attack", " ms", 0.1f, 50.0f, 10.0f},
+            {&compSettings.releaseMs, "Release", " ms", 10.0f, 1000.0f, 100.0f},
+            {&makeupDb, "Makeup", " dB", 0.0f, 24.0f},
         };
         smallKnobs = {
-            { &compSettings.kneeDb, "Knee", " dB", 0.0f, 24.0f },
-            { &lookahead.delayMs, "Lookahead", " ms", 0.0f, 10.0f },
-            { &compSettings.peakHoldMs, "Peak Hold", " ms", 0.0f, 10.0f },
-            { &compSettings.rmsTimeMs, "RMS Time", " ms", 1.0f, 40.0f },
-            { &scHighPass.settings.freq, "SC HPF", " hz", 20.0f, 2000.0f, 200.0f },
-            { &scBoost.settings.gainDb, "SC_Boost_Gain", " dB", 0.0f, 24.0f },
-            { &scBoost.settings.freq, "SC_Boost_Freq", " Hz", 20.0f, 20000.0f, 2000.0f },
-            { &mixPercent, "Mix", " %", 0.0f, 100.0f },
+            {&compSettings.kneeDb, "Knee", " dB", 0.0f, 24.0f},
+            {&lookahead.delayMs, "Lookahead", " ms", 0.0f, 10.0f},
+            {&compSettings.peakHoldMs, "Peak Hold", " ms", 0.0f, 10.0f},
+            {&compSettings.rmsTimeMs, "RMS Time", " ms", 1.0f, 40.0f},
+            {&scHighPass.settings.freq, "SC HPF", " hz", 20.0f, 2000.0f, 200.0f},
+            {&scBoost.settings.gainDb, "SC_Boost_Gain", " dB", 0.0f, 24.0f},
+            {&scBoost.settings.freq, "SC_Boost_Freq", " Hz", 20.0f, 20000.0f, 2000.0f},
+            {&mixPercent, "Mix", " %", 0.0f, 100.0f},
         };
         toggles = {
-            { &compSettings.link, "Link" },
-            { &scListen, "SC Listen" },
-            { &softClip, "Softclip" },
-            { &bypass, "Bypass" },
+            {&compSettings.link, "Link"},
+            {&scListen, "SC Listen"},
+            {&softClip, "Softclip"},
+            {&bypass, "Bypass"},
         };
         radioButtonSets = {
-            { &domain, "Domain", { "dB", "Linear" } },
-            { &sensorType, "Sensor", { "Peak", "RMS" } },
-            { &sideChainSource, "Side Chain", { "Normal", "Feedback", "External" } },
+            {&domain, "Domain", {"dB", "Linear"}},
+            {&sensorType, "Sensor", {"Peak", "RMS"}},
+            {&sideChainSource, "Side Chain", {"Normal", "Feedback", "External"}},
         };
-        meters.push_back ({ "GR", 0.0f, -36.0f, true, true, 0.25f, 2.0f, false });
+        meters.push_back ({"GR", 0.0f, -36.0f, true, true, 0.25f, 2.0f, false});
         finaliseSpecs();
     }
 
     Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
     {
         updatePeakLevel (0, in);
-        const Zorv::Stereo<float> x{ finiteOrZero (in.left), finiteOrZero (in.right) };
-        feedbackSample = { finiteOrZero (feedbackSample.left), finiteOrZero (feedbackSample.right) };
+        const Zorv::Stereo<float> x{finiteOrZero (in.left), finiteOrZero (in.right)};
+        feedbackSample = {finiteOrZero (feedbackSample.left), finiteOrZero (feedbackSample.right)};
 
         // The lines run whatever the switches say, so that switching never
         // replays audio from before the switch.
@@ -77,22 +74,22 @@ public:
             return updatePeakLevel (1, dry);
 
         auto g = updatePeakLevel (2, computeGain (sc));
-        g = { finiteOrOne (g.left), finiteOrOne (g.right) };
+        g = {finiteOrOne (g.left), finiteOrOne (g.right)};
         feedbackSample = x * g;
 
         auto wet = (dry * g) * makeupGain;
         if (softClip)
-            wet = { clip (wet.left), clip (wet.right) };
-        const Zorv::Stereo<float> out{ std::fma (wet.left, mixFraction, dry.left * (1.0f - mixFraction)),
-                                       std::fma (wet.right, mixFraction, dry.right * (1.0f - mixFraction)) };
+            wet = {clip (wet.left), clip (wet.right)};
+        const Zorv::Stereo<float> out{std::fma (wet.left, mixFraction, dry.left * (1.0f - mixFraction)),
+                                      std::fma (wet.right, mixFraction, dry.right * (1.0f - mixFraction))};
         updatePeakLevel (1, out);
         return scListen ? heard : out;
     }
 
     void update() override
     {
-        for (auto* settings : { &peakDbSideChain.settings, &peakLinSideChain.settings, &rmsDbSideChain.settings,
-                                &rmsLinSideChain.settings })
+        for (auto* settings : {&peakDbSideChain.settings, &peakLinSideChain.settings,
+                               &rmsDbSideChain.settings, &rmsLinSideChain.settings})
             *settings = compSettings;
         if (sensorType == 1)
         {
@@ -111,8 +108,10 @@ public:
         rmsDbSideChain.update();
         rmsLinSideChain.update();
         lookahead.update();
-        listenDelay.delayMs = lookahead.delayMs;
-        listenDelay.update();
+        // Whole host samples: with oversampling the host is told the delay
+        // divided by the factor, so a remainder would shift the audio against it.
+        lookahead.delaySamples -= lookahead.delaySamples % std::max (oversamplingFactor, 1);
+        listenDelay.delaySamples = lookahead.delaySamples; // both lines have the same size
         latencySamples = lookahead.delaySamples;
         makeupGain = Zorv::Math::pow (10.0f, 0.05f * makeupDb);
         mixFraction = mixPercent / 100.0f;
@@ -163,6 +162,8 @@ private:
     static float finiteOrOne (float v) { return std::isfinite (v) ? v : 1.0f; }
 
     // Quintic soft clip: slope 1 at 0, reaching +-1 with slope 0 at +-1.875.
+    // Rounding can lift the curve a step above 1 just below the knee, so it is
+    // held to full scale.
     static float clip (float wet)
     {
         const float v = wet / 1.875f;
@@ -172,7 +173,7 @@ private:
             return -1.0f;
         const float v3 = v * v * v;
         const float v5 = (v3 * v) * v;
-        return std::fma (0.375f, v5, std::fma (-1.25f, v3, wet));
+        return std::clamp (std::fma (0.375f, v5, std::fma (-1.25f, v3, wet)), -1.0f, 1.0f);
     }
 
     Zorv::Stereo<float> detectorSource (Zorv::Stereo<float> x) const
@@ -182,7 +183,7 @@ private:
             case 1:
                 return feedbackSample;
             case 2:
-                return { sideChainSample, sideChainSample };
+                return {sideChainSample, sideChainSample};
             default:
                 return x;
         }

@@ -19,15 +19,13 @@ using namespace Zorv;
 using Biquad::Settings;
 using Biquad::Shape;
 
-template <std::size_t N>
-struct Chain
+template <std::size_t N> struct Chain
 {
     float rate;
     std::array<Settings, N> settings;
 };
 
-template <std::size_t N>
-std::string cascadeCase (const Chain<N>& c, const std::vector<double>& freqs)
+template <std::size_t N> std::string cascadeCase (const Chain<N>& c, const std::vector<double>& freqs)
 {
     std::string s = "cascade:" + Zorv::Test::numbers (c.rate);
     for (const auto& x : c.settings)
@@ -35,10 +33,10 @@ std::string cascadeCase (const Chain<N>& c, const std::vector<double>& freqs)
     return s + "@" + Zorv::Test::frequencyList (freqs);
 }
 
-template <std::size_t N>
-void expectMatchesScipy (const std::vector<Chain<N>>& chains)
+template <std::size_t N> void expectMatchesScipy (const std::vector<Chain<N>>& chains)
 {
-    const std::vector<double> freqs{50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 3000.0, 5000.0, 12000.0, 20000.0};
+    const std::vector<double> freqs{50.0,   100.0,  200.0,  500.0,   1000.0,
+                                    2000.0, 3000.0, 5000.0, 12000.0, 20000.0};
     std::vector<std::string> cases;
     for (const auto& c : chains)
         cases.push_back (cascadeCase (c, freqs));
@@ -49,10 +47,11 @@ void expectMatchesScipy (const std::vector<Chain<N>>& chains)
         Biquad::Cascade<N> cascade;
         cascade.settings = chains[i].settings;
         cascade.reset (chains[i].rate);
-        const auto settle = static_cast<std::size_t> (chains[i].rate / 2);
+        const auto settle = static_cast<std::size_t> (chains[i].rate * 0.15f);
         for (std::size_t j = 0; j < freqs.size (); ++j)
             EXPECT_TRUE (Zorv::Test::closeResponse (
-                Zorv::Test::sineResponse (cascade, freqs[j], chains[i].rate, settle), expected[i * freqs.size () + j]))
+                Zorv::Test::sineResponse (cascade, freqs[j], chains[i].rate, settle),
+                expected[i * freqs.size () + j]))
                 << cases[i] << ", at " << freqs[j] << " Hz";
     }
 }
@@ -96,7 +95,8 @@ TEST (BiquadCascade, EqualsAChainOfEqBandStereoSampleForSample)
 {
     std::mt19937 rng (11);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f), unit (0.0f, 1.0f);
-    const auto randomSettings = [&] {
+    const auto randomSettings = [&]
+    {
         const auto shape = static_cast<Shape> (static_cast<int> (unit (rng) * 10.0f) - 1); // -1 .. 8
         return Settings{shape, 20.0f * std::pow (1000.0f, unit (rng)), 40.0f * unit (rng) - 20.0f,
                         0.5f + 9.5f * unit (rng)};
@@ -199,7 +199,7 @@ TEST (BiquadCascade, KeepsItsLevelWhenTheCoefficientsJump)
         }
         cascade.reset (j.rate);
         fresh.reset (j.rate);
-        const int settle = static_cast<int> (j.rate * 2.0f);
+        const int settle = static_cast<int> (j.rate * 0.5f);
         float before = 0.0f;
         for (int n = 0; n < settle; ++n)
             before = cascade.process ({1.0f, 1.0f}).left;
@@ -231,8 +231,10 @@ TEST (BiquadCascade, StaysFiniteWhereB0VanishesOrUnderflows)
         Settings section;
         std::size_t count;
     } cases[] = {
-        {48000.0f, {Shape::AllPass, 12000.0f, 0.0f, 0.5f}, 1}, {48000.0f, {Shape::LowPass, 0.0f, 0.0f, 0.707f}, 2},
-        {48000.0f, {Shape::HighPass, 24000.0f, 0.0f, 0.707f}, 2}, {1536000.0f, {Shape::LowPass, 20.0f, 0.0f, 0.707f}, 6},
+        {48000.0f, {Shape::AllPass, 12000.0f, 0.0f, 0.5f}, 1},
+        {48000.0f, {Shape::LowPass, 0.0f, 0.0f, 0.707f}, 2},
+        {48000.0f, {Shape::HighPass, 24000.0f, 0.0f, 0.707f}, 2},
+        {1536000.0f, {Shape::LowPass, 20.0f, 0.0f, 0.707f}, 6},
     };
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -246,7 +248,8 @@ TEST (BiquadCascade, StaysFiniteWhereB0VanishesOrUnderflows)
         {
             const Stereo<float> y = cascade.process ({noise (rng), 1.0f});
             ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right) && std::fabs (y.left) < 100.0f)
-                << "shape " << static_cast<int> (c.section.shape) << " at " << c.section.freq << " Hz, sample " << n;
+                << "shape " << static_cast<int> (c.section.shape) << " at " << c.section.freq
+                << " Hz, sample " << n;
         }
     }
 }

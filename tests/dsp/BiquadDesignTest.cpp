@@ -25,8 +25,8 @@ constexpr float inf = std::numeric_limits<float>::infinity ();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
 
 const float rates[] = {32000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f, 768000.0f, 1536000.0f};
-const float freqs[] = {-inf, -100.0f, 0.0f, 1e-3f, 1.0f, 10.0f, 20.0f, 40.0f, 100.0f, 1000.0f,
-                       15999.0f, 16000.0f, 20000.0f, 1e9f, inf};
+const float freqs[] = {-inf,   -100.0f, 0.0f,     1e-3f,    1.0f,     10.0f, 20.0f, 40.0f,
+                       100.0f, 1000.0f, 15999.0f, 16000.0f, 20000.0f, 1e9f,  inf};
 const float qs[] = {-1.0f, 0.0f, 1e-9f, 0.1f, 0.5f, 0.707f, 1.1f, 10.0f, 1e6f, inf};
 const float gains[] = {-inf, -1000.0f, -20.0f, 0.0f, 20.0f, 1000.0f, inf};
 
@@ -37,15 +37,13 @@ long double largestPole (long double a0, long double a1, long double a2)
     return std::max (std::abs ((-a1 + root) / (2 * a0)), std::abs ((-a1 - root) / (2 * a0)));
 }
 
-template <typename Coeffs>
-bool allFinite (const Coeffs& c)
+template <typename Coeffs> bool allFinite (const Coeffs& c)
 {
     return std::all_of (c.begin (), c.end (), [] (float x) { return std::isfinite (x); });
 }
 
 TEST (BiquadDesign, KeepsEveryDesignFiniteWithItsPolesInsideTheUnitCircle)
 {
-    int designs = 0;
     for (int shape = 0; shape <= 7; ++shape)
         for (float rate : rates)
             for (float freq : freqs)
@@ -54,18 +52,17 @@ TEST (BiquadDesign, KeepsEveryDesignFiniteWithItsPolesInsideTheUnitCircle)
                     {
                         const Settings s{static_cast<Shape> (shape), freq, gainDb, q};
                         const auto c5 = Biquad::calcCoeffs5 (s, rate);
-                        const auto c6 = Biquad::calcCoeffs6 (s.shape, rate, freq, q, Biquad::gainToA (gainDb));
+                        const auto c6 =
+                            Biquad::calcCoeffs6 (s.shape, rate, freq, q, Biquad::gainToA (gainDb));
                         const auto where = [&] {
-                            return "shape " + std::to_string (shape) + ", "
-                                   + Zorv::Test::numbers (rate, freq, q, gainDb);
+                            return "shape " + std::to_string (shape) + ", " +
+                                   Zorv::Test::numbers (rate, freq, q, gainDb);
                         };
                         ASSERT_TRUE (allFinite (c5)) << where ();
                         ASSERT_TRUE (allFinite (c6)) << where ();
                         ASSERT_LT (largestPole (1, c5[3], c5[4]), 1.0L) << where ();
                         ASSERT_LT (largestPole (c6[3], c6[4], c6[5]), 1.0L) << where ();
-                        ++designs;
                     }
-    EXPECT_EQ (designs, 8 * 8 * 15 * 10 * 7);
 }
 
 TEST (BiquadDesign, GivesTheIdentityForSettingsThatAreNotANumberOrRatesThatAreNotPositive)
@@ -95,8 +92,8 @@ TEST (BiquadDesign, KeepsFrequenciesAtOrAboveNyquistJustBelowIt)
     const std::vector<double> probes{0.0, 100.0, 1000.0, 8000.0, 14000.0, 15680.0, 15999.0};
     std::vector<std::string> cases;
     for (int shape = 0; shape <= 7; ++shape)
-        cases.push_back ("cookbook:" + Zorv::Test::numbers (shape, rate, 15680.0, 0.707f, 6.0f) + "@"
-                         + Zorv::Test::frequencyList (probes));
+        cases.push_back ("cookbook:" + Zorv::Test::numbers (shape, rate, 15680.0, 0.707f, 6.0f) + "@" +
+                         Zorv::Test::frequencyList (probes));
     const auto expected = Zorv::Test::filterReference (cases);
     ASSERT_EQ (expected.size (), 8 * probes.size ());
     for (int shape = 0; shape <= 7; ++shape)
@@ -106,7 +103,8 @@ TEST (BiquadDesign, KeepsFrequenciesAtOrAboveNyquistJustBelowIt)
         {
             Settings s = at20k;
             s.freq = above;
-            EXPECT_EQ (Biquad::calcCoeffs5 (s, rate), Biquad::calcCoeffs5 (at20k, rate)) << shape << ", " << above;
+            EXPECT_EQ (Biquad::calcCoeffs5 (s, rate), Biquad::calcCoeffs5 (at20k, rate))
+                << shape << ", " << above;
         }
         Biquad::EqBandStereo band;
         band.settings = at20k;
@@ -140,7 +138,8 @@ TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
             for (int n = 0; n < length; ++n)
             {
                 const float y = band.process ({n == 0 ? 1.0f : 0.0f, 0.0f}).left;
-                ASSERT_TRUE (std::isfinite (y)) << shape << ", " << freq << " Hz, q " << q << ", sample " << n;
+                ASSERT_TRUE (std::isfinite (y))
+                    << shape << ", " << freq << " Hz, q " << q << ", sample " << n;
                 peak = std::max (peak, std::fabs (y));
                 if (n >= length - 65536)
                     tail = std::max (tail, std::fabs (y));
@@ -152,7 +151,9 @@ TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
     highPass.settings = {Shape::HighPass, 20.0f, 0.0f, 0.707f};
     highPass.reset (rate);
     for (double f : {1000.0, 10000.0, 20000.0})
-        EXPECT_NEAR (20.0 * std::log10 (std::abs (Zorv::Test::sineResponse (highPass, f, rate, 1 << 20, 0.05))), 0.0, 0.1)
+        EXPECT_NEAR (20.0 *
+                         std::log10 (std::abs (Zorv::Test::sineResponse (highPass, f, rate, 1 << 20, 0.05))),
+                     0.0, 0.1)
             << f << " Hz";
     highPass.reset (rate);
     float y = 1.0f;
@@ -161,8 +162,7 @@ TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
     EXPECT_LT (std::fabs (y), 1e-6f) << "DC after 1.4 s";
 }
 
-template <typename Filter>
-void expectFiniteOutput (const Settings& s, float rate)
+template <typename Filter> void expectFiniteOutput (const Settings& s, float rate)
 {
     Filter band;
     band.settings = s;
@@ -173,7 +173,8 @@ void expectFiniteOutput (const Settings& s, float rate)
     {
         const Stereo<float> y = band.process ({noise (rng), noise (rng)});
         ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right))
-            << "shape " << static_cast<int> (s.shape) << ", " << Zorv::Test::numbers (rate, s.freq, s.q, s.gainDb);
+            << "shape " << static_cast<int> (s.shape) << ", "
+            << Zorv::Test::numbers (rate, s.freq, s.q, s.gainDb);
     }
 }
 

@@ -28,12 +28,14 @@ struct Band
 
 std::string describe (const Band& b)
 {
-    return "shape " + std::to_string (static_cast<int> (b.settings.shape)) + ", "
-           + Zorv::Test::numbers (b.settings.freq, b.settings.q, b.settings.gainDb) + " at " + Zorv::Test::numbers (b.rate);
+    return "shape " + std::to_string (static_cast<int> (b.settings.shape)) + ", " +
+           Zorv::Test::numbers (b.settings.freq, b.settings.q, b.settings.gainDb) + " at " +
+           Zorv::Test::numbers (b.rate);
 }
 
-// The cases compared with scipy: the documented examples, then every shape at
-// settings spread over rates, frequencies, Qs and gains.
+// The cases compared with scipy: +6 dB shelves, band-pass and notch at 1 kHz and
+// a 0 dB peak (the identity), then every shape at settings spread over rates,
+// frequencies, Qs and gains.
 std::vector<Band> referenceBands ()
 {
     std::vector<Band> bands{
@@ -44,10 +46,8 @@ std::vector<Band> referenceBands ()
         {{Shape::Bell, 1000.0f, 0.0f, 0.707f}, 48000.0f},      // 0 dB: the identity
     };
     const Band spread[] = {
-        {{Shape::Bell, 250.0f, -9.0f, 2.0f}, 44100.0f},
-        {{Shape::Bell, 3000.0f, 12.0f, 0.5f}, 48000.0f},
-        {{Shape::Bell, 12000.0f, -20.0f, 4.0f}, 96000.0f},
-        {{Shape::Bell, 1500.0f, 3.0f, 1.1f}, 192000.0f},
+        {{Shape::Bell, 250.0f, -9.0f, 2.0f}, 44100.0f},    {{Shape::Bell, 3000.0f, 12.0f, 0.5f}, 48000.0f},
+        {{Shape::Bell, 12000.0f, -20.0f, 4.0f}, 96000.0f}, {{Shape::Bell, 1500.0f, 3.0f, 1.1f}, 192000.0f},
         {{Shape::Bell, 20000.0f, 6.0f, 0.707f}, 44100.0f},
     };
     for (int shape = 0; shape <= 7; ++shape)
@@ -66,15 +66,15 @@ std::vector<double> probeFrequencies (const Band& b)
     return f;
 }
 
-template <typename Filter>
-void expectMatchesScipy (const char* name)
+template <typename Filter> void expectMatchesScipy (const char* name)
 {
     const auto bands = referenceBands ();
     std::vector<std::string> cases;
     for (const auto& b : bands)
-        cases.push_back ("cookbook:" + Zorv::Test::numbers (static_cast<int> (b.settings.shape), b.rate, b.settings.freq,
-                                                     b.settings.q, b.settings.gainDb)
-                         + "@" + Zorv::Test::frequencyList (probeFrequencies (b)));
+        cases.push_back ("cookbook:" +
+                         Zorv::Test::numbers (static_cast<int> (b.settings.shape), b.rate, b.settings.freq,
+                                              b.settings.q, b.settings.gainDb) +
+                         "@" + Zorv::Test::frequencyList (probeFrequencies (b)));
     const auto expected = Zorv::Test::filterReference (cases);
     std::size_t next = 0;
     for (const auto& b : bands)
@@ -85,7 +85,8 @@ void expectMatchesScipy (const char* name)
         for (double f : probeFrequencies (b))
         {
             ASSERT_LT (next, expected.size ());
-            const auto h = Zorv::Test::sineResponse (*filter, f, b.rate, static_cast<std::size_t> (b.rate / 2));
+            const auto h =
+                Zorv::Test::sineResponse (*filter, f, b.rate, static_cast<std::size_t> (b.rate * 0.15f));
             EXPECT_TRUE (Zorv::Test::closeResponse (h, expected[next++]))
                 << name << ", " << describe (b) << ", at " << f << " Hz";
         }
@@ -99,8 +100,7 @@ TEST (BiquadBands, MatchTheCookbookResponsesOfScipy)
     expectMatchesScipy<Biquad::EqBand6Stereo> ("EqBand6Stereo");
 }
 
-template <typename Filter>
-void expectIdentity (Shape shape)
+template <typename Filter> void expectIdentity (Shape shape)
 {
     Zorv::Test::Heap<Filter> filter;
     filter->settings = {shape, 1000.0f, 12.0f, 2.0f};
@@ -189,14 +189,14 @@ TEST (EqBand6Stereo, ReadsSixRawCoefficientsThroughItsPointersEverySample)
     Stereo<float> y = band.process ({1.0f, 1.0f});
     EXPECT_EQ (y.left, 3.0f);
     EXPECT_EQ (y.right, 0.25f);
-    left[0] = 1.0f;    // gain 1/2 from the next sample on
-    left[4] = -1.0f;   // and a pole at z = 1/2: y = (x + y1) / 2
+    left[0] = 1.0f;  // gain 1/2 from the next sample on
+    left[4] = -1.0f; // and a pole at z = 1/2: y = (x + y1) / 2
     y = band.process ({1.0f, 0.0f});
-    EXPECT_EQ (y.left, 2.0f);  // (1 + 3) / 2
+    EXPECT_EQ (y.left, 2.0f);   // (1 + 3) / 2
     EXPECT_EQ (y.right, 0.25f); // the previous input through z^-1 / 4
 }
 
-static_assert (! std::is_copy_constructible_v<Biquad::EqBand6Stereo>);
-static_assert (! std::is_copy_assignable_v<Biquad::EqBand6Stereo>);
+static_assert (!std::is_copy_constructible_v<Biquad::EqBand6Stereo>);
+static_assert (!std::is_copy_assignable_v<Biquad::EqBand6Stereo>);
 static_assert (std::is_copy_constructible_v<Biquad::EqBandStereo>);
 } // namespace

@@ -119,7 +119,7 @@ TEST (CompSideChain, RatioFactorOfTheLinearComputer)
     struct Case
     {
         float ratio;
-        double stated; // 0 where not stated
+        double worked; // a worked value, 0 where there is none
     };
     const Case cases[] = {{1.0f, 0.0}, {2.0f, 0.22454}, {3.0f, 0.35355}, {20.0f, 0.67247},
                           {1.5f, 0.0}, {4.0f, 0.0},     {10.0f, 0.0},    {100.0f, 0.0}};
@@ -130,9 +130,9 @@ TEST (CompSideChain, RatioFactorOfTheLinearComputer)
         auto chain = makeChain<PeakLinear> (s);
         const double expected = ratioFactorOf (c.ratio);
         EXPECT_NEAR (chain->ratioFactor, expected, 2e-6 * std::max (1.0, expected)) << c.ratio;
-        if (c.stated != 0.0)
+        if (c.worked != 0.0)
         {
-            EXPECT_NEAR (chain->ratioFactor, c.stated, 5e-6) << c.ratio;
+            EXPECT_NEAR (chain->ratioFactor, c.worked, 5e-6) << c.ratio;
         }
     }
 }
@@ -142,7 +142,7 @@ TEST (CompSideChain, DbComputerSettlesOnTheSoftKneeCurve)
     struct Case
     {
         float thresholdDb, ratio, kneeDb, levelDb;
-        double stated; // reduction in dB where the case is a worked example; NaN otherwise
+        double worked; // reduction in dB of a worked example; NaN otherwise
     };
     const double none = std::numeric_limits<double>::quiet_NaN ();
     const Case cases[] = {
@@ -161,9 +161,9 @@ TEST (CompSideChain, DbComputerSettlesOnTheSoftKneeCurve)
         const double expected = textbookReductionDb (Zorv::db (level), c.thresholdDb, c.ratio, c.kneeDb);
         EXPECT_NEAR (chain->stateLeft, expected, 1e-4) << c.thresholdDb << " " << c.ratio << " " << c.levelDb;
         EXPECT_NEAR (chain->stateRight, expected, 1e-4);
-        if (!std::isnan (c.stated))
+        if (!std::isnan (c.worked))
         {
-            EXPECT_NEAR (chain->stateLeft, c.stated, 1e-4);
+            EXPECT_NEAR (chain->stateLeft, c.worked, 1e-4);
         }
         EXPECT_NEAR (g.left, std::pow (10.0, -expected / 20.0), 2e-5);
         EXPECT_EQ (g.left, g.right);
@@ -372,10 +372,6 @@ TYPED_TEST (SideChainKinds, GainsStayFiniteForAnySettingRateOrInput)
                 {
                     const float x = inputs[i % std::size (inputs)];
                     const auto g = chain->process ({x, -x});
-                    // An infinite level through the RMS sensor is the one input for
-                    // which the Part leaves the linear gain to its owner.
-                    if (std::is_same_v<TypeParam, RmsLinear> && std::isinf (x))
-                        continue;
                     ASSERT_TRUE (std::isfinite (g.left) && std::isfinite (g.right))
                         << rate << " field " << f << " value " << value << " sample " << i;
                 }

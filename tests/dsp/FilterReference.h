@@ -23,8 +23,8 @@ using Response = std::complex<double>;
 inline std::vector<Response> filterReference (const std::vector<std::string>& cases)
 {
     const std::string source = __FILE__;
-    std::string command = "/usr/bin/python3 '" + source.substr (0, source.find_last_of ('/') + 1)
-                          + "filter_reference.py'";
+    std::string command =
+        "/usr/bin/python3 '" + source.substr (0, source.find_last_of ('/') + 1) + "filter_reference.py'";
     for (const auto& c : cases)
         command += " '" + c + "'";
     std::vector<Response> values;
@@ -41,8 +41,7 @@ inline std::vector<Response> filterReference (const std::vector<std::string>& ca
 }
 
 // Comma-separated numbers with enough digits to carry a float exactly.
-template <typename... T>
-std::string numbers (T... values)
+template <typename... T> std::string numbers (T... values)
 {
     std::ostringstream s;
     s.precision (9);
@@ -91,8 +90,8 @@ Response sineResponse (Filter& filter, double freq, double rate, std::size_t set
     return h;
 }
 
-// Within 0.01 dB in magnitude (and 0.00115 rad in phase), or below -80 dB where
-// the reference has a zero.
+// Within 0.01 dB in magnitude and 0.00115 rad in phase, or within 1e-4 (-80 dB)
+// near the reference's zeros.
 inline ::testing::AssertionResult closeResponse (Response measured, Response expected)
 {
     const double error = std::abs (measured - expected);

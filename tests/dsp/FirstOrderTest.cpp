@@ -26,18 +26,18 @@ struct Design
 
 // A 20 kHz cut-off at a 32 kHz rate is designed at 0.49 of the rate.
 const Design designs[] = {
-    {48000.0f, 1000.0f, 1000.0f},     {44100.0f, 150.0f, 150.0f},   {96000.0f, 12000.0f, 12000.0f},
-    {192000.0f, 5000.0f, 5000.0f},    {48000.0f, 20.0f, 20.0f},     {1536000.0f, 20.0f, 20.0f},
+    {48000.0f, 1000.0f, 1000.0f},   {44100.0f, 150.0f, 150.0f}, {96000.0f, 12000.0f, 12000.0f},
+    {192000.0f, 5000.0f, 5000.0f},  {48000.0f, 20.0f, 20.0f},   {1536000.0f, 20.0f, 20.0f},
     {32000.0f, 20000.0f, 15680.0f},
 };
 
-template <Shape S>
-void expectMatchesScipy ()
+template <Shape S> void expectMatchesScipy ()
 {
     // At 1.536 MHz the high-pass's (x + y1) - x1 rounds away steps below
     // 6e-8 / (1 - a): a DC input leaves a residue of 7e-4 there, so DC is probed
     // at the audio rates only.
-    const auto probes = [] (float rate) {
+    const auto probes = [] (float rate)
+    {
         std::vector<double> f{0.0, 20.0, 100.0, 1000.0, 5000.0, 15000.0};
         if (rate > 192000.0f)
             f.erase (f.begin ());
@@ -47,8 +47,8 @@ void expectMatchesScipy ()
     };
     std::vector<std::string> cases;
     for (const auto& d : designs)
-        cases.push_back ("onepole:" + Zorv::Test::numbers (static_cast<int> (S), d.rate, d.designedAt) + "@"
-                         + Zorv::Test::frequencyList (probes (d.rate)));
+        cases.push_back ("onepole:" + Zorv::Test::numbers (static_cast<int> (S), d.rate, d.designedAt) + "@" +
+                         Zorv::Test::frequencyList (probes (d.rate)));
     const auto expected = Zorv::Test::filterReference (cases);
     std::size_t next = 0;
     for (const auto& d : designs)
@@ -60,19 +60,19 @@ void expectMatchesScipy ()
         for (double f : probes (d.rate))
         {
             ASSERT_LT (next, expected.size ());
-            const auto settle = static_cast<std::size_t> (d.rate / 2);
+            const auto settle = static_cast<std::size_t> (d.rate * 0.15f);
             EXPECT_TRUE (Zorv::Test::closeResponse (Zorv::Test::sineResponse (filter, f, d.rate, settle),
                                                     expected[next++]))
-                << "shape " << static_cast<int> (S) << ", " << d.cutoff << " Hz at " << d.rate << ", probed at "
-                << f << " Hz";
+                << "shape " << static_cast<int> (S) << ", " << d.cutoff << " Hz at " << d.rate
+                << ", probed at " << f << " Hz";
         }
     }
     EXPECT_EQ (next, expected.size ());
 }
 
-// Includes the documented points: the low-pass passes DC, the high-pass blocks
-// it, the high-pass has the gain 2a / (1 + a) and the averaging low-pass a zero
-// at Nyquist.
+// The probes include the points that characterise the shapes: the low-pass
+// passes DC, the high-pass blocks it, the high-pass has the gain 2a / (1 + a) and
+// the averaging low-pass a zero at Nyquist.
 TEST (FirstOrder, MatchTheDifferenceEquationsOfScipy)
 {
     expectMatchesScipy<Shape::LowPass> ();

@@ -49,7 +49,7 @@ TEST (ShortFract, WeightsAreTheLagrangeBasisPolynomials)
             EXPECT_NEAR (line->weights[k], lagrange (k, node), 3e-7) << delayMs << " ms, weight " << k;
     }
 
-    // The documented points, exactly.
+    // Whole and half samples, exactly.
     line->delayMs = 10.0f;
     line->update ();
     EXPECT_EQ (line->weights, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 0.0f}));
@@ -63,8 +63,12 @@ TEST (ShortFract, WeightsAreTheLagrangeBasisPolynomials)
 TEST (ShortFract, DelaysACubicByExactlyTheFractionalDelay)
 {
     const auto cubic = [] (double n) { return 1e-9 * n * n * n - 2e-6 * n * n + 1e-3 * n + 0.1; };
-    for (const auto& [rate, delayMs] : {std::pair{48000.0f, 0.02f}, {48000.0f, 0.0260417f}, {44100.0f, 0.1f},
-                                        {96000.0f, 0.39f}, {1000.0f, 37.8f}, {48000.0f, 20.8125f}})
+    for (const auto& [rate, delayMs] : {std::pair{48000.0f, 0.02f},
+                                        {48000.0f, 0.0260417f},
+                                        {44100.0f, 0.1f},
+                                        {96000.0f, 0.39f},
+                                        {1000.0f, 37.8f},
+                                        {48000.0f, 20.8125f}})
     {
         Zorv::Test::Heap<Line> line;
         line->delayMs = delayMs;
@@ -101,8 +105,11 @@ TEST (ShortFract, DelaysByOneSampleAtLeastAndByTheRingAtMost)
     // 90 ms at 1.536 MHz is the whole ring, 138240 samples: the oldest tap would
     // leave it, so the delay stops three samples short, as it does for longer
     // delays and for rates above the ring's.
-    for (const auto& [rate, delayMs] : {std::pair{1536000.0f, 90.0f}, {1536000.0f, 1e9f}, {1536000.0f, inf},
-                                        {48000.0f, 3000.0f}, {3072000.0f, 50.0f}})
+    for (const auto& [rate, delayMs] : {std::pair{1536000.0f, 90.0f},
+                                        {1536000.0f, 1e9f},
+                                        {1536000.0f, inf},
+                                        {48000.0f, 3000.0f},
+                                        {3072000.0f, 50.0f}})
     {
         Zorv::Test::Heap<Line> line;
         line->delayMs = delayMs;
@@ -191,10 +198,11 @@ TEST (Mod, SwingsEachChannelsDelayAlongASineFromZeroToTwiceTheDepth)
     EXPECT_NEAR (highest, 2.0 * depth * rate, 0.01);
 }
 
-TEST (Mod, FollowsTheDocumentedSettings)
+TEST (Mod, FollowsItsDepthPhaseAndFrequencySettings)
 {
     const float rate = 48000.0f;
-    const auto make = [&] (float depthPercent, float phaseDegrees) {
+    const auto make = [&] (float depthPercent, float phaseDegrees)
+    {
         Zorv::Test::Heap<Delay::Mod> mod;
         mod->reset (rate);
         mod->lfoFreq = 3.0f;
@@ -309,17 +317,18 @@ TEST (Mod, KeepsEveryValueFiniteWhateverItIsGiven)
     {
         float rate, freq, depthPercent, phaseDegrees;
     } settings[] = {
-        {48000.0f, 0.0f, 50.0f, 90.0f},   {48000.0f, -1.0f, 50.0f, 90.0f},  {48000.0f, nan, 50.0f, 90.0f},
-        {48000.0f, inf, 50.0f, 90.0f},    {48000.0f, 1e30f, 50.0f, 90.0f},  {48000.0f, 1e-30f, 100.0f, 90.0f},
-        {48000.0f, 2.0f, nan, 90.0f},     {48000.0f, 2.0f, inf, 90.0f},     {48000.0f, 2.0f, -50.0f, 90.0f},
-        {48000.0f, 2.0f, 50.0f, nan},     {48000.0f, 2.0f, 50.0f, -inf},    {0.0f, 2.0f, 50.0f, 90.0f},
-        {nan, 2.0f, 50.0f, 90.0f},        {inf, 2.0f, 50.0f, 90.0f},        {1536000.0f, 2.0f, 50.0f, 90.0f},
+        {48000.0f, 0.0f, 50.0f, 90.0f}, {48000.0f, -1.0f, 50.0f, 90.0f}, {48000.0f, nan, 50.0f, 90.0f},
+        {48000.0f, inf, 50.0f, 90.0f},  {48000.0f, 1e30f, 50.0f, 90.0f}, {48000.0f, 1e-30f, 100.0f, 90.0f},
+        {48000.0f, 2.0f, nan, 90.0f},   {48000.0f, 2.0f, inf, 90.0f},    {48000.0f, 2.0f, -50.0f, 90.0f},
+        {48000.0f, 2.0f, 50.0f, nan},   {48000.0f, 2.0f, 50.0f, -inf},   {0.0f, 2.0f, 50.0f, 90.0f},
+        {nan, 2.0f, 50.0f, 90.0f},      {inf, 2.0f, 50.0f, 90.0f},       {1536000.0f, 2.0f, 50.0f, 90.0f},
         {48000.0f, 2.0f, 50.0f, 90.0f},
     };
     for (const auto& s : settings)
     {
-        const auto what = "rate " + std::to_string (s.rate) + ", " + std::to_string (s.freq) + " Hz, "
-                          + std::to_string (s.depthPercent) + " %, " + std::to_string (s.phaseDegrees) + " degrees";
+        const auto what = "rate " + std::to_string (s.rate) + ", " + std::to_string (s.freq) + " Hz, " +
+                          std::to_string (s.depthPercent) + " %, " + std::to_string (s.phaseDegrees) +
+                          " degrees";
         mod->sampleRate = s.rate;
         mod->lfoFreq = s.freq;
         mod->depthPercent = s.depthPercent;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace
 {
 // JUCE's message manager on the test thread, which is where a DAW creates and
@@ -9,11 +11,25 @@ namespace
 class HostTestEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { juce::MessageManager::getInstance(); }
-    void TearDown() override
+    // A plug-in's JUCE connects to the X server when it loads, to :0 when DISPLAY
+    // is unset, and ends the process if that server goes away. Without a display
+    // of their own these tests point it at one that no server uses.
+    static void pinDisplay ()
     {
-        juce::DeletedAtShutdown::deleteAll();
-        juce::MessageManager::deleteInstance();
+        const char* display = std::getenv ("DISPLAY");
+        if (display == nullptr || *display == '\0')
+            setenv ("DISPLAY", ":65500", 1);
+    }
+
+    void SetUp () override
+    {
+        pinDisplay ();
+        juce::MessageManager::getInstance ();
+    }
+    void TearDown () override
+    {
+        juce::DeletedAtShutdown::deleteAll ();
+        juce::MessageManager::deleteInstance ();
     }
 };
 

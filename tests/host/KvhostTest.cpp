@@ -14,38 +14,41 @@ namespace
 {
 const juce::String bundle = ZORV_LEVEL_DEMO_BUNDLE;
 
-struct Run
+struct Outcome
 {
     bool exited = false; // rather than killed by a signal
     int code = -1;
     juce::String out, err;
 
-    juce::StringArray errLines() const { return juce::StringArray::fromLines (err.trimEnd()); }
+    juce::StringArray errLines () const { return juce::StringArray::fromLines (err.trimEnd ()); }
 };
 
-juce::String shellQuoted (const juce::String& word) { return "'" + word.replace ("'", "'\\''") + "'"; }
+juce::String shellQuoted (const juce::String& word)
+{
+    return "'" + word.replace ("'", "'\\''") + "'";
+}
 
 // Runs a command line (a prefix such as "env -u DISPLAY" may come first) and
 // captures its exit status and both output streams.
-Run run (const juce::StringArray& words, const juce::String& prefix = {})
+Outcome run (const juce::StringArray& words, const juce::String& prefix = {})
 {
     const juce::TemporaryFile out, err;
     juce::String command = prefix;
     for (const auto& word : words)
         command << " " << shellQuoted (word);
-    command << " > " << shellQuoted (out.getFile().getFullPathName()) << " 2> "
-            << shellQuoted (err.getFile().getFullPathName());
+    command << " > " << shellQuoted (out.getFile ().getFullPathName ()) << " 2> "
+            << shellQuoted (err.getFile ().getFullPathName ());
 
-    const int status = std::system (command.toRawUTF8());
-    Run result;
+    const int status = std::system (command.toRawUTF8 ());
+    Outcome result;
     result.exited = status != -1 && WIFEXITED (status);
     result.code = result.exited ? WEXITSTATUS (status) : -1;
-    result.out = out.getFile().loadFileAsString();
-    result.err = err.getFile().loadFileAsString();
+    result.out = out.getFile ().loadFileAsString ();
+    result.err = err.getFile ().loadFileAsString ();
     return result;
 }
 
-Run kvhost (juce::StringArray words, const juce::String& prefix = {})
+Outcome kvhost (juce::StringArray words, const juce::String& prefix = {})
 {
     words.insert (0, ZORV_KVHOST);
     return run (words, prefix);
@@ -55,13 +58,13 @@ Run kvhost (juce::StringArray words, const juce::String& prefix = {})
 class Kvhost : public ::testing::Test
 {
 protected:
-    juce::File file (const juce::String& name) const { return folder.getFile().getChildFile (name); }
+    juce::File file (const juce::String& name) const { return folder.getFile ().getChildFile (name); }
 
     juce::String writeWav (const juce::String& name, const juce::AudioBuffer<float>& samples) const
     {
         juce::String error;
-        EXPECT_TRUE (Zorv::Host::writeWav (file (name), { samples, 48000.0 }, error)) << error;
-        return file (name).getFullPathName();
+        EXPECT_TRUE (Zorv::Host::writeWav (file (name), {samples, 48000.0}, error)) << error;
+        return file (name).getFullPathName ();
     }
 
     juce::AudioBuffer<float> readWav (const juce::String& name) const
@@ -69,7 +72,7 @@ protected:
         juce::String error;
         const auto audio = Zorv::Host::readWav (file (name), error);
         EXPECT_TRUE (audio) << error;
-        return audio ? audio->samples : juce::AudioBuffer<float>();
+        return audio ? audio->samples : juce::AudioBuffer<float> ();
     }
 
     static juce::AudioBuffer<float> noise (int channels, int samples)
@@ -78,12 +81,12 @@ protected:
         juce::Random random (7);
         for (int channel = 0; channel < channels; ++channel)
             for (int i = 0; i < samples; ++i)
-                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
+                buffer.setSample (channel, i, random.nextFloat () - 0.5f);
         return buffer;
     }
 
-    void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
-    void TearDown() override { folder.getFile().deleteRecursively(); }
+    void SetUp () override { ASSERT_TRUE (folder.getFile ().createDirectory ()); }
+    void TearDown () override { folder.getFile ().deleteRecursively (); }
 
     const juce::TemporaryFile folder;
 };
@@ -94,14 +97,16 @@ std::map<juce::String, juce::String> fields (const juce::String& text)
     std::map<juce::String, juce::String> result;
     for (const auto& line : juce::StringArray::fromLines (text))
         if (line.contains (": "))
-            result[line.upToFirstOccurrenceOf (": ", false, false)] = line.fromFirstOccurrenceOf (": ", false, false);
+            result[line.upToFirstOccurrenceOf (": ", false, false)] =
+                line.fromFirstOccurrenceOf (": ", false, false);
     return result;
 }
 
 // The value of name="..." in a line of kvhost info.
 juce::String attribute (const juce::String& line, const juce::String& name)
 {
-    return line.fromFirstOccurrenceOf (" " + name + "=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+    return line.fromFirstOccurrenceOf (" " + name + "=\"", false, false)
+        .upToFirstOccurrenceOf ("\"", false, false);
 }
 } // namespace
 
@@ -110,11 +115,11 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
     const auto textFile = file ("notes.txt");
     textFile.replaceWithText ("not audio");
     const auto fakeBundle = file ("fake.vst3");
-    fakeBundle.createDirectory();
+    fakeBundle.createDirectory ();
     const auto input = writeWav ("in.wav", noise (2, 1000));
-    const auto out = file ("out.wav").getFullPathName();
-    const auto missing = file ("missing").getFullPathName();
-    const auto text = textFile.getFullPathName();
+    const auto out = file ("out.wav").getFullPathName ();
+    const auto missing = file ("missing").getFullPathName ();
+    const auto text = textFile.getFullPathName ();
 
     const struct
     {
@@ -122,43 +127,44 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
         int code;
         const char* message;
     } cases[] = {
-        { {}, 2, "no command" },
-        { { "frobnicate" }, 2, "unknown command" },
-        { { "info" }, 2, "needs one plug-in" },
-        { { "info", bundle, bundle }, 2, "needs one plug-in" },
-        { { "info", bundle, "--bogus", "1" }, 2, "unknown option --bogus" },
-        { { "info", missing + ".vst3" }, 1, "no such file" },
-        { { "info", text }, 1, "not a VST3 bundle" },
-        { { "info", fakeBundle.getFullPathName() }, 1, "cannot load plug-in" },
-        { { "info", "lv2:" }, 1, "no LV2 URI" },
-        { { "info", "lv2:urn:zorv:no-such-plugin" }, 1, "cannot load plug-in" },
-        { { "render", bundle }, 2, "needs --in and --out" },
-        { { "render", bundle, "--in" }, 2, "needs a value" },
-        { { "render", bundle, "--in", missing + ".wav", "--out", out }, 1, "no such file" },
-        { { "render", bundle, "--in", text, "--out", out }, 1, "not a readable WAV file" },
-        { { "render", bundle, "--in", input, "--out", out, "--block", "0" }, 2, "--block" },
-        { { "render", bundle, "--in", input, "--out", out, "--block", "1.5" }, 2, "--block" },
-        { { "render", bundle, "--in", input, "--out", out, "--channels", "3" }, 2, "--channels" },
-        { { "render", bundle, "--in", input, "--out", out, "--rate", "fast" }, 2, "--rate" },
-        { { "render", bundle, "--in", input, "--out", out, "--tempo", "0" }, 2, "--tempo" },
-        { { "render", bundle, "--in", input, "--out", out, "--set", "Gain" }, 2, "expected id=value" },
-        { { "render", bundle, "--in", input, "--out", out, "--set", "Gain=loud" }, 2, "expected id=value" },
-        { { "render", bundle, "--in", input, "--out", out, "--set", "Volume=1" }, 1, "no parameter Volume" },
-        { { "render", bundle, "--in", input, "--out", out, "--set", "Gain=30" }, 1, "outside the range" },
-        { { "render", bundle, "--in", input, "--out", out, "--set", "Oversampling=4" }, 1, "outside the range" },
-        { { "render", bundle, "--in", input, "--out", out, "--set-at", "x:Gain=1" }, 2, "expected block:id=value" },
-        { { "render", bundle, "--in", input, "--out", out, "--set-at", "2:Nope=1" }, 1, "no parameter Nope" },
-        { { "render", bundle, "--in", input, "--out", out, "--sidechain", missing }, 1, "no such file" },
-        { { "render", bundle, "--in", input, "--out", out, "--load-state", missing }, 1, "cannot read state" },
-        { { "render", bundle, "--in", input, "--out", missing + "/out.wav" }, 1, "cannot write" },
-        { { "bench", bundle, "--seconds", "-1" }, 2, "--seconds" },
-        { { "bench", bundle, "--vs-set", "Gain=1" }, 2, "--vs-set needs --vs" },
-        { { "bench", bundle, "--vs", missing + ".vst3" }, 1, "no such file" },
-        { { "bench", bundle, "--seconds", "0.05", "--set", "Gain=-30" }, 1, "outside the range" },
-        { { "editor", bundle }, 2, "needs --png" },
-        { { "editor", bundle, "--png", out, "--scale", "60" }, 2, "--scale" },
-        { { "editor", bundle, "--png", out, "--theme", "Blue" }, 2, "--theme" },
-        { { "editor", missing + ".vst3", "--png", out }, 1, "no such file" },
+        {{}, 2, "no command"},
+        {{"frobnicate"}, 2, "unknown command"},
+        {{"info"}, 2, "needs one plug-in"},
+        {{"info", bundle, bundle}, 2, "needs one plug-in"},
+        {{"info", bundle, "--bogus", "1"}, 2, "unknown option --bogus"},
+        {{"info", missing + ".vst3"}, 1, "no such file"},
+        {{"info", text}, 1, "not a VST3 bundle"},
+        {{"info", fakeBundle.getFullPathName ()}, 1, "cannot load plug-in"},
+        {{"info", "lv2:"}, 1, "no LV2 URI"},
+        {{"info", "lv2:urn:zorv:no-such-plugin"}, 1, "cannot load plug-in"},
+        {{"render", bundle}, 2, "needs --in and --out"},
+        {{"render", bundle, "--in"}, 2, "needs a value"},
+        {{"render", bundle, "--in", missing + ".wav", "--out", out}, 1, "no such file"},
+        {{"render", bundle, "--in", text, "--out", out}, 1, "not a readable WAV file"},
+        {{"render", bundle, "--in", input, "--out", out, "--block", "0"}, 2, "--block"},
+        {{"render", bundle, "--in", input, "--out", out, "--block", "1.5"}, 2, "--block"},
+        {{"render", bundle, "--in", input, "--out", out, "--channels", "3"}, 2, "--channels"},
+        {{"render", bundle, "--in", input, "--out", out, "--rate", "fast"}, 2, "--rate"},
+        {{"render", bundle, "--in", input, "--out", out, "--tempo", "0"}, 2, "--tempo"},
+        {{"render", bundle, "--in", input, "--out", out, "--set", "Gain"}, 2, "expected id=value"},
+        {{"render", bundle, "--in", input, "--out", out, "--set", "Gain=loud"}, 2, "expected id=value"},
+        {{"render", bundle, "--in", input, "--out", out, "--set", "Volume=1"}, 1, "no parameter Volume"},
+        {{"render", bundle, "--in", input, "--out", out, "--set", "Gain=30"}, 1, "outside the range"},
+        {{"render", bundle, "--in", input, "--out", out, "--set", "Oversampling=4"}, 1, "outside the range"},
+        {{"render", bundle, "--in", input, "--out", out, "--set-at", "x:Gain=1"},
+         2,
+         "expected block:id=value"},
+        {{"render", bundle, "--in", input, "--out", out, "--set-at", "2:Nope=1"}, 1, "no parameter Nope"},
+        {{"render", bundle, "--in", input, "--out", out, "--sidechain", missing}, 1, "no such file"},
+        {{"render", bundle, "--in", input, "--out", out, "--load-state", missing}, 1, "cannot read state"},
+        {{"render", bundle, "--in", input, "--out", missing + "/out.wav"}, 1, "cannot write"},
+        {{"bench", bundle, "--seconds", "-1"}, 2, "--seconds"},
+        {{"bench", bundle, "--vs-set", "Gain=1"}, 2, "--vs-set needs --vs"},
+        {{"bench", bundle, "--vs", missing + ".vst3"}, 1, "no such file"},
+        {{"bench", bundle, "--seconds", "0.05", "--set", "Gain=-30"}, 1, "outside the range"},
+        {{"editor", bundle}, 2, "needs --png"},
+        {{"editor", bundle, "--png", out, "--scale", "60"}, 2, "--scale"},
+        {{"editor", bundle, "--png", out, "--theme", "Blue"}, 2, "--theme"},
     };
 
     for (const auto& c : cases)
@@ -167,16 +173,16 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
         const auto described = c.arguments.joinIntoString (" ");
         ASSERT_TRUE (result.exited) << described << " did not exit normally";
         EXPECT_EQ (result.code, c.code) << described;
-        ASSERT_EQ (result.errLines().size(), 1) << described << ":\n" << result.err;
+        ASSERT_EQ (result.errLines ().size (), 1) << described << ":\n" << result.err;
         EXPECT_TRUE (result.err.startsWith ("kvhost: ")) << result.err;
         EXPECT_TRUE (result.err.contains (c.message)) << described << ": " << result.err;
-        EXPECT_FALSE (file ("out.wav").exists()) << described;
+        EXPECT_FALSE (file ("out.wav").exists ()) << described;
     }
 }
 
 TEST_F (Kvhost, InfoPrintsTheLevelDemosFacts)
 {
-    const auto result = kvhost ({ "info", bundle });
+    const auto result = kvhost ({"info", bundle});
     ASSERT_EQ (result.code, 0) << result.err;
     auto facts = fields (result.out);
     EXPECT_EQ (facts["name"], "levelDemo");
@@ -199,11 +205,11 @@ TEST_F (Kvhost, InfoPrintsTheLevelDemosFacts)
         const char* steps;
         const char* defaultText;
     } parameters[] = {
-        { "Gain", "-24.00", "24.00", "continuous", "0.00" },
-        { "UI_Scale", "50%", "200%", "7", "100%" },
-        { "Theme", "Light", "Dark", "2", "Light" },
-        { "Oversampling", "disable", "FIR 8X HQ", "4", "disable" },
-        { "Bypass", "Off", "On", "2", "Off" },
+        {"Gain", "-24.00", "24.00", "continuous", "0.00"},
+        {"UI_Scale", "50%", "200%", "7", "100%"},
+        {"Theme", "Light", "Dark", "2", "Light"},
+        {"Oversampling", "disable", "FIR 8X HQ", "4", "disable"},
+        {"Bypass", "Off", "On", "2", "Off"},
     };
     ASSERT_EQ (facts["parameters"], "5");
     for (int i = 0; i < 5; ++i)
@@ -225,101 +231,167 @@ TEST_F (Kvhost, RenderAppliesSettingsStateAndAutomation)
     constexpr int length = 4000, block = 256, automatedBlock = 5;
     const auto input = noise (2, length);
     const auto in = writeWav ("in.wav", input);
-    const auto state = file ("state.bin").getFullPathName();
+    const auto state = file ("state.bin").getFullPathName ();
     const double minus6 = std::pow (10.0, -6.0 / 20.0), plus6 = std::pow (10.0, 6.0 / 20.0);
 
-    const auto saved = kvhost ({ "render", bundle, "--in", in, "--out", file ("a.wav").getFullPathName(), "--set",
-                                 "Gain=-6", "--block", juce::String (block), "--save-state", state });
+    const auto saved = kvhost ({"render", bundle, "--in", in, "--out", file ("a.wav").getFullPathName (),
+                                "--set", "Gain=-6", "--block", juce::String (block), "--save-state", state});
     ASSERT_EQ (saved.code, 0) << saved.err;
     EXPECT_TRUE (saved.out.contains ("latency: 0")) << saved.out;
 
     // The saved state alone brings the -6 dB back; then automation moves it at a block boundary.
-    const auto restored = kvhost ({ "render", bundle, "--in", in, "--out", file ("b.wav").getFullPathName(),
-                                    "--load-state", state, "--block", juce::String (block), "--set-at",
-                                    juce::String (automatedBlock) + ":Gain=6", "--tempo", "90", "--sidechain", in });
+    const auto restored =
+        kvhost ({"render", bundle, "--in", in, "--out", file ("b.wav").getFullPathName (), "--load-state",
+                 state, "--block", juce::String (block), "--set-at",
+                 juce::String (automatedBlock) + ":Gain=6", "--tempo", "90", "--sidechain", in});
     ASSERT_EQ (restored.code, 0) << restored.err;
 
     const auto a = readWav ("a.wav"), b = readWav ("b.wav");
-    ASSERT_EQ (a.getNumChannels(), 2);
-    ASSERT_EQ (a.getNumSamples(), length);
-    ASSERT_EQ (b.getNumSamples(), length);
+    ASSERT_EQ (a.getNumChannels (), 2);
+    ASSERT_EQ (a.getNumSamples (), length);
+    ASSERT_EQ (b.getNumSamples (), length);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < length; ++i)
         {
             const double x = input.getSample (channel, i);
             ASSERT_NEAR (a.getSample (channel, i), x * minus6, 1e-6) << i;
-            ASSERT_NEAR (b.getSample (channel, i), x * (i < automatedBlock * block ? minus6 : plus6), 1e-6) << i;
+            ASSERT_NEAR (b.getSample (channel, i), x * (i < automatedBlock * block ? minus6 : plus6), 1e-6)
+                << i;
         }
 }
 
 TEST_F (Kvhost, RenderReportsTheConverterLatencyAndRendersMono)
 {
     const auto in = writeWav ("in.wav", noise (2, 2048));
-    const auto result = kvhost ({ "render", bundle, "--in", in, "--out", file ("mono.wav").getFullPathName(),
-                                  "--channels", "1", "--set", "Oversampling=2", "--rate", "44100" });
+    const auto result = kvhost ({"render", bundle, "--in", in, "--out", file ("mono.wav").getFullPathName (),
+                                 "--channels", "1", "--set", "Oversampling=2", "--rate", "44100"});
     ASSERT_EQ (result.code, 0) << result.err;
     EXPECT_TRUE (result.out.contains ("latency: 23")) << result.out;
     EXPECT_TRUE (result.out.contains ("44100 Hz")) << result.out;
-    EXPECT_EQ (readWav ("mono.wav").getNumChannels(), 1);
+    EXPECT_EQ (readWav ("mono.wav").getNumChannels (), 1);
 }
 
 TEST_F (Kvhost, BenchPrintsFiguresAndTheRatio)
 {
     const auto result =
-        kvhost ({ "bench", bundle, "--seconds", "0.2", "--vs", bundle, "--vs-set", "Oversampling=3" });
+        kvhost ({"bench", bundle, "--seconds", "0.2", "--vs", bundle, "--vs-set", "Oversampling=3"});
     ASSERT_EQ (result.code, 0) << result.err;
-    const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
-    ASSERT_EQ (lines.size(), 4) << result.out;
-    for (int i : { 1, 2 })
+    const auto lines = juce::StringArray::fromLines (result.out.trimEnd ());
+    ASSERT_EQ (lines.size (), 4) << result.out;
+    for (int i : {1, 2})
     {
         const auto& line = lines[i];
         EXPECT_TRUE (line.startsWith (i == 1 ? "plugin levelDemo: " : "vs levelDemo: ")) << line;
-        const double factor = line.fromFirstOccurrenceOf ("real-time factor ", false, false).getDoubleValue();
-        const double nanoseconds = line.fromFirstOccurrenceOf (", ", false, false).getDoubleValue();
+        const double factor =
+            line.fromFirstOccurrenceOf ("real-time factor ", false, false).getDoubleValue ();
+        const double nanoseconds = line.fromFirstOccurrenceOf (", ", false, false).getDoubleValue ();
         EXPECT_GT (factor, 0.0) << line;
         EXPECT_GT (nanoseconds, 0.0) << line;
     }
     EXPECT_TRUE (lines[3].startsWith ("ratio: ")) << lines[3];
-    EXPECT_GT (lines[3].fromFirstOccurrenceOf ("ratio: ", false, false).getDoubleValue(), 0.0);
+    EXPECT_GT (lines[3].fromFirstOccurrenceOf ("ratio: ", false, false).getDoubleValue (), 0.0);
 }
 
-TEST_F (Kvhost, EditorWithoutAnEditorOrDisplayFailsWithOneLine)
+TEST_F (Kvhost, EditorWithoutADisplayFailsWithOneLine)
 {
     const auto png = file ("editor.png");
-    const auto result = kvhost ({ "editor", bundle, "--png", png.getFullPathName() }, "env -u DISPLAY");
+    const auto result = kvhost ({"editor", bundle, "--png", png.getFullPathName ()}, "env -u DISPLAY");
     ASSERT_TRUE (result.exited);
     EXPECT_EQ (result.code, 1);
-    ASSERT_EQ (result.errLines().size(), 1) << result.err;
-    EXPECT_TRUE (result.err.contains ("has no editor") || result.err.contains ("no X display")) << result.err;
-    EXPECT_FALSE (png.exists());
+    ASSERT_EQ (result.errLines ().size (), 1) << result.err;
+    EXPECT_TRUE (result.err.contains ("no X display")) << result.err;
+    EXPECT_FALSE (png.exists ());
+}
+
+class KvhostUnderXvfb : public Kvhost
+{
+protected:
+    void SetUp () override
+    {
+        Kvhost::SetUp ();
+        if (!juce::File ("/usr/bin/Xvfb").existsAsFile ())
+            GTEST_SKIP () << "needs Debian's xvfb";
+    }
+
+    Outcome editor (juce::StringArray words) { return kvhost (words, shellQuoted (ZORV_WITH_XVFB)); }
+
+    juce::Image snapshot (const juce::String& plugin, const juce::StringArray& options)
+    {
+        const auto png = file ("snapshot.png");
+        png.deleteFile ();
+        juce::StringArray words{"editor", plugin, "--png", png.getFullPathName ()};
+        words.addArray (options);
+        const auto result = editor (words);
+        EXPECT_EQ (result.code, 0) << result.err;
+        return juce::ImageFileFormat::loadFrom (png);
+    }
+
+    static double meanBrightness (const juce::Image& image)
+    {
+        double sum = 0.0;
+        for (int y = 0; y < image.getHeight (); ++y)
+            for (int x = 0; x < image.getWidth (); ++x)
+                sum += image.getPixelAt (x, y).getBrightness ();
+        return sum / (image.getWidth () * image.getHeight ());
+    }
+};
+
+TEST_F (KvhostUnderXvfb, EditorRefusesPluginsWithoutAnEditorInOneLine)
+{
+    const auto png = file ("editor.png");
+    const struct
+    {
+        juce::String plugin;
+        const char* message;
+    } cases[] = {
+        {"lv2:http://gareus.org/oss/lv2/nodelay", "has no editor"}, // Debian's x42-plugins: no UI
+        {file ("missing.vst3").getFullPathName (), "no such file"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = editor ({"editor", c.plugin, "--png", png.getFullPathName ()});
+        ASSERT_TRUE (result.exited);
+        EXPECT_EQ (result.code, 1) << c.plugin;
+        ASSERT_EQ (result.errLines ().size (), 1) << result.err;
+        EXPECT_TRUE (result.err.contains (c.message)) << result.err;
+        EXPECT_FALSE (png.exists ());
+    }
+}
+
+// The choices go through the host parameter interface before the editor opens.
+TEST_F (KvhostUnderXvfb, EditorShowsTheChosenScaleAndTheme)
+{
+    const auto normal = snapshot (bundle, {"--scale", "100", "--theme", "Light"});
+    const auto large = snapshot (bundle, {"--scale", "200", "--theme", "Light"});
+    const auto dark = snapshot (bundle, {"--scale", "100", "--theme", "Dark"});
+    ASSERT_TRUE (normal.isValid () && large.isValid () && dark.isValid ());
+    EXPECT_NEAR (large.getWidth (), 2 * normal.getWidth (), 0.02 * normal.getWidth ());
+    EXPECT_NEAR (large.getHeight (), 2 * normal.getHeight (), 0.02 * normal.getHeight ());
+    EXPECT_EQ (dark.getBounds (), normal.getBounds ());
+    EXPECT_LT (meanBrightness (dark), meanBrightness (normal) - 0.2);
 }
 
 // A hosted editor is a native window embedded in the host's; this shows the
 // capture reads it from the X server, with a peer's editor from Debian.
-TEST_F (Kvhost, EditorSavesWhatAPeersEmbeddedWindowShows)
+TEST_F (KvhostUnderXvfb, EditorSavesWhatAPeersEmbeddedWindowShows)
 {
     const juce::File peer ("/usr/lib/vst3/ZamComp.vst3");
-    if (! peer.isDirectory() || ! juce::File ("/usr/bin/Xvfb").existsAsFile())
-        GTEST_SKIP() << "needs Debian's zam-plugins and xvfb";
+    if (!peer.isDirectory ())
+        GTEST_SKIP () << "needs Debian's zam-plugins";
 
-    const auto png = file ("peer.png");
-    const auto result = kvhost ({ "editor", peer.getFullPathName(), "--png", png.getFullPathName() },
-                                shellQuoted (ZORV_WITH_XVFB));
-    ASSERT_EQ (result.code, 0) << result.err;
-
-    const auto image = juce::ImageFileFormat::loadFrom (png);
-    ASSERT_TRUE (image.isValid());
-    EXPECT_GT (image.getWidth(), 100);
-    EXPECT_GT (image.getHeight(), 50);
+    const auto image = snapshot (peer.getFullPathName (), {});
+    ASSERT_TRUE (image.isValid ());
+    EXPECT_GT (image.getWidth (), 100);
+    EXPECT_GT (image.getHeight (), 50);
     std::set<juce::uint32> colours;
-    for (int y = 0; y < image.getHeight(); y += 3)
-        for (int x = 0; x < image.getWidth(); x += 3)
-            colours.insert (image.getPixelAt (x, y).getARGB());
-    EXPECT_GT (colours.size(), 20u) << "an editor shows more than a flat window";
+    for (int y = 0; y < image.getHeight (); y += 3)
+        for (int x = 0; x < image.getWidth (); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB ());
+    EXPECT_GT (colours.size (), 20u) << "an editor shows more than a flat window";
 
     // Its editor has no framework choices to set.
-    const auto scaled = kvhost ({ "editor", peer.getFullPathName(), "--png", png.getFullPathName(), "--scale", "150" },
-                                shellQuoted (ZORV_WITH_XVFB));
+    const auto scaled = editor (
+        {"editor", peer.getFullPathName (), "--png", file ("peer.png").getFullPathName (), "--scale", "150"});
     EXPECT_EQ (scaled.code, 1);
     EXPECT_TRUE (scaled.err.contains ("no parameter UI_Scale")) << scaled.err;
 }

@@ -15,10 +15,10 @@ TEST (CompressorAutomation, ThresholdChangeMidRenderReachesTheGainAtItsBlock)
     const auto in = CompressorHost::sine (std::pow (10.0, -10.0 / 20.0), 1000.0, length, rate);
     CompressorHost::Options options;
     options.blockSize = blockSize;
-    options.settings = Settings{ { "Softclip", 0.0 } }; // -10 dB lies below the default knee
-    options.timedSettings = { { changeBlock, { "Threshold", -40.0 } } };
+    options.settings = Settings{{"Softclip", 0.0}}; // -10 dB lies below the default knee
+    options.timedSettings = {{changeBlock, {"Threshold", -40.0}}};
     const auto out = CompressorHost::render (in, options);
-    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
+    ASSERT_EQ (out.audio.samples.getNumSamples (), length);
 
     const int change = changeBlock * blockSize;
     for (int channel = 0; channel < 2; ++channel)

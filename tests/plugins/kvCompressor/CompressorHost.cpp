@@ -7,7 +7,7 @@
 
 namespace CompressorHost
 {
-std::unique_ptr<Zorv::Host::HostedPlugin> load()
+std::unique_ptr<Zorv::Host::HostedPlugin> load ()
 {
     juce::String error;
     auto plugin = Zorv::Host::HostedPlugin::load (KVCOMPRESSOR_BUNDLE, error);
@@ -18,7 +18,7 @@ std::unique_ptr<Zorv::Host::HostedPlugin> load()
 Rendered render (const Zorv::Host::Audio& input, const Options& options)
 {
     Rendered result;
-    auto plugin = load();
+    auto plugin = load ();
     if (plugin == nullptr)
         return result;
     Zorv::Host::RenderSettings settings;
@@ -29,10 +29,10 @@ Rendered render (const Zorv::Host::Audio& input, const Options& options)
     settings.timedSettings = options.timedSettings;
     juce::String error;
     auto audio = Zorv::Host::render (*plugin, input, options.sideChain, settings, error);
-    EXPECT_TRUE (audio.has_value()) << error;
+    EXPECT_TRUE (audio.has_value ()) << error;
     if (audio)
         result.audio = std::move (*audio);
-    result.latency = plugin->latencySamples();
+    result.latency = plugin->latencySamples ();
     return result;
 }
 
@@ -50,19 +50,19 @@ Zorv::Host::Audio makeAudio (int channels, int length, double rate,
 
 Zorv::Host::Audio sine (double amplitude, double frequency, int length, double rate, double phase)
 {
-    return makeAudio (2, length, rate, [=] (int, int i) {
-        return float (amplitude * std::sin (2.0 * M_PI * frequency * i / rate + phase));
-    });
+    return makeAudio (2, length, rate,
+                      [=] (int, int i)
+                      { return float (amplitude * std::sin (2.0 * M_PI * frequency * i / rate + phase)); });
 }
 
 Zorv::Host::Audio noise (double amplitude, int length, double rate, unsigned seed)
 {
     std::mt19937 generator (seed);
     std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
-    std::vector<float> values (2 * (size_t) length);
+    std::vector<float> values (2 * (size_t)length);
     for (auto& v : values)
         v = float (amplitude) * uniform (generator);
-    return makeAudio (2, length, rate, [&] (int c, int i) { return values[2 * (size_t) i + (size_t) c]; });
+    return makeAudio (2, length, rate, [&] (int c, int i) { return values[2 * (size_t)i + (size_t)c]; });
 }
 
 double gainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, int channel, int start, int count)

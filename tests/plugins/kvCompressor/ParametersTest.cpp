@@ -29,88 +29,91 @@ struct Expected
 // Every host parameter of the compressor in creation order; the version hint
 // of each is its position counted from 1.
 const std::vector<Expected> expectedParameters = {
-    { "Threshold", Kind::Float, -60, 0, 0 },
-    { "Ratio", Kind::Float, 1, 20, 2 },
-    { "Attack", Kind::Float, 0.1f, 50, 0.1f },
-    { "Release", Kind::Float, 10, 1000, 100 },
-    { "Makeup", Kind::Float, 0, 24, 0 },
-    { "Knee", Kind::Float, 0, 24, 12 },
-    { "Lookahead", Kind::Float, 0, 10, 0 },
-    { "Peak_Hold", Kind::Float, 0, 10, 0 },
-    { "RMS_Time", Kind::Float, 1, 40, 10 },
-    { "SC_HPF", Kind::Float, 20, 2000, 20 },
-    { "SC_Boost_Gain", Kind::Float, 0, 24, 0 },
-    { "SC_Boost_Freq", Kind::Float, 20, 20000, 3000 },
-    { "Mix", Kind::Float, 0, 100, 100 },
-    { "Link", Kind::Bool, 0, 1, 0 },
-    { "SC_Listen", Kind::Bool, 0, 1, 0 },
-    { "Softclip", Kind::Bool, 0, 1, 1 },
-    { "Bypass", Kind::Bool, 0, 1, 0 },
-    { "UI_Scale", Kind::Choice, 0, 6, 2 },
-    { "Theme", Kind::Choice, 0, 1, 0 },
-    { "Oversampling", Kind::Choice, 0, 3, 0 },
-    { "rb:Domain:dB", Kind::Bool, 0, 1, 1 },
-    { "rb:Domain:Linear", Kind::Bool, 0, 1, 0 },
-    { "rb:Sensor:Peak", Kind::Bool, 0, 1, 1 },
-    { "rb:Sensor:RMS", Kind::Bool, 0, 1, 0 },
-    { "rb:Side_Chain:Normal", Kind::Bool, 0, 1, 1 },
-    { "rb:Side_Chain:Feedback", Kind::Bool, 0, 1, 0 },
-    { "rb:Side_Chain:External", Kind::Bool, 0, 1, 0 },
+    {"Threshold", Kind::Float, -60, 0, 0},
+    {"Ratio", Kind::Float, 1, 20, 2},
+    {"Attack", Kind::Float, 0.1f, 50, 0.1f},
+    {"Release", Kind::Float, 10, 1000, 100},
+    {"Makeup", Kind::Float, 0, 24, 0},
+    {"Knee", Kind::Float, 0, 24, 12},
+    {"Lookahead", Kind::Float, 0, 10, 0},
+    {"Peak_Hold", Kind::Float, 0, 10, 0},
+    {"RMS_Time", Kind::Float, 1, 40, 10},
+    {"SC_HPF", Kind::Float, 20, 2000, 20},
+    {"SC_Boost_Gain", Kind::Float, 0, 24, 0},
+    {"SC_Boost_Freq", Kind::Float, 20, 20000, 3000},
+    {"Mix", Kind::Float, 0, 100, 100},
+    {"Link", Kind::Bool, 0, 1, 0},
+    {"SC_Listen", Kind::Bool, 0, 1, 0},
+    {"Softclip", Kind::Bool, 0, 1, 1},
+    {"Bypass", Kind::Bool, 0, 1, 0},
+    {"UI_Scale", Kind::Choice, 0, 6, 2},
+    {"Theme", Kind::Choice, 0, 1, 0},
+    {"Oversampling", Kind::Choice, 0, 3, 0},
+    {"rb:Domain:dB", Kind::Bool, 0, 1, 1},
+    {"rb:Domain:Linear", Kind::Bool, 0, 1, 0},
+    {"rb:Sensor:Peak", Kind::Bool, 0, 1, 1},
+    {"rb:Sensor:RMS", Kind::Bool, 0, 1, 0},
+    {"rb:Side_Chain:Normal", Kind::Bool, 0, 1, 1},
+    {"rb:Side_Chain:Feedback", Kind::Bool, 0, 1, 0},
+    {"rb:Side_Chain:External", Kind::Bool, 0, 1, 0},
 };
 
-int stepsOf (const Expected& e) { return e.kind == Kind::Choice ? int (e.max) + 1 : 2; }
+int stepsOf (const Expected& e)
+{
+    return e.kind == Kind::Choice ? int (e.max) + 1 : 2;
+}
 } // namespace
 
 TEST (CompressorParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
 {
-    auto plugin = CompressorHost::load();
+    auto plugin = CompressorHost::load ();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->instance().getParameters();
+    const auto& parameters = plugin->instance ().getParameters ();
     // JUCE's VST3 client appends the host's own bypass parameter.
-    ASSERT_EQ (parameters.size(), int (expectedParameters.size()) + 1);
+    ASSERT_EQ (parameters.size (), int (expectedParameters.size ()) + 1);
 
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    for (size_t i = 0; i < expectedParameters.size (); ++i)
     {
         const auto& e = expectedParameters[i];
         const auto& p = *parameters[int (i)];
         SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        EXPECT_TRUE (p.isAutomatable());
+        EXPECT_EQ (p.getName (1024).toStdString (), e.id);
+        EXPECT_TRUE (p.isAutomatable ());
         if (e.kind == Kind::Float)
         {
             const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
+            ASSERT_TRUE (range.has_value ());
             EXPECT_NEAR (range->start, e.min, 1e-6);
             EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
+            EXPECT_NEAR (e.min + p.getDefaultValue () * (e.max - e.min), e.defaultValue, 1e-3);
         }
         else
         {
-            EXPECT_EQ (p.getNumSteps(), stepsOf (e));
-            EXPECT_NEAR (p.getDefaultValue() * (stepsOf (e) - 1), e.defaultValue, 1e-6);
+            EXPECT_EQ (p.getNumSteps (), stepsOf (e));
+            EXPECT_NEAR (p.getDefaultValue () * (stepsOf (e) - 1), e.defaultValue, 1e-6);
         }
     }
-    EXPECT_TRUE (parameters.getLast() == plugin->instance().getBypassParameter());
+    EXPECT_TRUE (parameters.getLast () == plugin->instance ().getBypassParameter ());
 }
 
 TEST (CompressorParameters, IdentifiersStepsAndVersionHintsFollowTheRecords)
 {
     const auto processor = std::make_unique<KvPluginInstance<kvCompressor>> ("kvCompressor");
-    const auto& parameters = processor->getParameters();
-    ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    const auto& parameters = processor->getParameters ();
+    ASSERT_EQ (parameters.size (), int (expectedParameters.size ()));
+    for (size_t i = 0; i < expectedParameters.size (); ++i)
     {
         const auto& e = expectedParameters[i];
         SCOPED_TRACE (e.id);
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[int (i)]);
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID().toStdString(), e.id);
-        EXPECT_EQ (p->getName (1024).toStdString(), e.id);
-        EXPECT_EQ (p->getVersionHint(), int (i) + 1);
-        const auto& range = p->getNormalisableRange();
+        EXPECT_EQ (p->getParameterID ().toStdString (), e.id);
+        EXPECT_EQ (p->getName (1024).toStdString (), e.id);
+        EXPECT_EQ (p->getVersionHint (), int (i) + 1);
+        const auto& range = p->getNormalisableRange ();
         EXPECT_FLOAT_EQ (range.start, e.min);
         EXPECT_FLOAT_EQ (range.end, e.max);
-        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue ()), e.defaultValue);
         if (e.kind == Kind::Float)
         {
             EXPECT_FLOAT_EQ (range.interval, 0.01f);
@@ -121,7 +124,7 @@ TEST (CompressorParameters, IdentifiersStepsAndVersionHintsFollowTheRecords)
 
 TEST (CompressorParameters, KnobRecordsCarryTheirUnitsAndCentres)
 {
-    const auto owner = std::make_unique<kvCompressor>(); // too big for the stack
+    const auto owner = std::make_unique<kvCompressor> (); // too big for the stack
     auto& dsp = *owner;
     struct Knob
     {
@@ -129,19 +132,27 @@ TEST (CompressorParameters, KnobRecordsCarryTheirUnitsAndCentres)
         float centre;
     };
     const std::vector<Knob> expected = {
-        { "Threshold", " dB", 0 },    { "Ratio", "", 2 },          { "Attack", " ms", 10 },
-        { "Release", " ms", 100 },    { "Makeup", " dB", 0 },      { "Knee", " dB", 0 },
-        { "Lookahead", " ms", 0 },    { "Peak Hold", " ms", 0 },   { "RMS Time", " ms", 0 },
-        { "SC HPF", " hz", 200 },     { "SC_Boost_Gain", " dB", 0 }, { "SC_Boost_Freq", " Hz", 2000 },
-        { "Mix", " %", 0 },
+        {"Threshold", " dB", 0},
+        {"Ratio", "", 2},
+        {"Attack", " ms", 10},
+        {"Release", " ms", 100},
+        {"Makeup", " dB", 0},
+        {"Knee", " dB", 0},
+        {"Lookahead", " ms", 0},
+        {"Peak Hold", " ms", 0},
+        {"RMS Time", " ms", 0},
+        {"SC HPF", " hz", 200},
+        {"SC_Boost_Gain", " dB", 0},
+        {"SC_Boost_Freq", " Hz", 2000},
+        {"Mix", " %", 0},
     };
     std::vector<const Zorv::KnobSpec*> knobs;
-    for (auto* row : { &dsp.knobs, &dsp.smallKnobs })
+    for (auto* row : {&dsp.knobs, &dsp.smallKnobs})
         for (auto& knob : *row)
             knobs.push_back (&knob);
-    ASSERT_EQ (dsp.knobs.size(), 5u);
-    ASSERT_EQ (knobs.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
+    ASSERT_EQ (dsp.knobs.size (), 5u);
+    ASSERT_EQ (knobs.size (), expected.size ());
+    for (size_t i = 0; i < expected.size (); ++i)
     {
         SCOPED_TRACE (expected[i].name);
         EXPECT_EQ (knobs[i]->name, expected[i].name);
@@ -151,18 +162,18 @@ TEST (CompressorParameters, KnobRecordsCarryTheirUnitsAndCentres)
         EXPECT_TRUE (knobs[i]->active); // until the first update()
     }
 
-    ASSERT_EQ (dsp.meters.size(), 3u);
+    ASSERT_EQ (dsp.meters.size (), 3u);
     EXPECT_EQ (dsp.meters[2].name, "GR");
     EXPECT_TRUE (dsp.meters[2].gainReduction);
     EXPECT_TRUE (dsp.meters[2].showScale);
     EXPECT_FALSE (dsp.meters[2].showRms);
 
     // The sensor choice enables exactly one of the two sensor knobs.
-    dsp.update();
+    dsp.update ();
     EXPECT_TRUE (dsp.smallKnobs[2].active);  // Peak Hold
     EXPECT_FALSE (dsp.smallKnobs[3].active); // RMS Time
     dsp.sensorType = 1;
-    dsp.update();
+    dsp.update ();
     EXPECT_FALSE (dsp.smallKnobs[2].active);
     EXPECT_TRUE (dsp.smallKnobs[3].active);
 }

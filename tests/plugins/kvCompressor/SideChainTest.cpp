@@ -14,13 +14,16 @@ namespace
 constexpr double rate = 48000.0;
 
 // RMS detection on steady sines, threshold -20 dB, ratio 4, hard knee.
-Settings rmsSettings()
+Settings rmsSettings ()
 {
-    return Settings{ { "Threshold", -20.0 }, { "Ratio", 4.0 },     { "Knee", 0.0 },     { "Attack", 0.1 },
-                     { "Release", 10.0 },    { "RMS_Time", 10.0 }, { "Softclip", 0.0 }, { "rb:Sensor:RMS", 1.0 } };
+    return Settings{{"Threshold", -20.0}, {"Ratio", 4.0},     {"Knee", 0.0},     {"Attack", 0.1},
+                    {"Release", 10.0},    {"RMS_Time", 10.0}, {"Softclip", 0.0}, {"rb:Sensor:RMS", 1.0}};
 }
 
-double amplitude (double db) { return std::pow (10.0, db / 20.0); }
+double amplitude (double db)
+{
+    return std::pow (10.0, db / 20.0);
+}
 
 // The magnitude of an Audio EQ Cookbook section at f, from its textbook formulas.
 double cookbookMagnitude (bool highPass, double f0, double gainDb, double f)
@@ -46,19 +49,21 @@ double cookbookMagnitude (bool highPass, double f0, double gainDb, double f)
 TEST (CompressorSideChain, LinkGivesBothChannelsTheDeeperReduction)
 {
     const int length = 24000, measured = 4800;
-    const auto in = CompressorHost::makeAudio (2, length, rate, [] (int c, int i) {
-        return float ((c == 0 ? 1.0 : amplitude (-30.0)) * std::sin (2.0 * M_PI * i / 48.0));
-    });
-    for (bool link : { false, true })
+    const auto in = CompressorHost::makeAudio (
+        2, length, rate,
+        [] (int c, int i)
+        { return float ((c == 0 ? 1.0 : amplitude (-30.0)) * std::sin (2.0 * M_PI * i / 48.0)); });
+    for (bool link : {false, true})
     {
         SCOPED_TRACE (link);
         CompressorHost::Options options;
-        options.settings = rmsSettings();
-        options.settings.push_back ({ "Link", link ? 1.0 : 0.0 });
+        options.settings = rmsSettings ();
+        options.settings.push_back ({"Link", link ? 1.0 : 0.0});
         const auto out = CompressorHost::render (in, options);
         // The loud left channel: 20 dB over the threshold at 4:1.
         EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, 0, length - measured, measured), -15.0, 0.05);
-        EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, 1, length - measured, measured), link ? -15.0 : 0.0, 0.05);
+        EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, 1, length - measured, measured),
+                     link ? -15.0 : 0.0, 0.05);
     }
 }
 
@@ -68,17 +73,18 @@ TEST (CompressorSideChain, LinkGivesBothChannelsTheDeeperReduction)
 TEST (CompressorSideChain, FeedbackDetectsTheCompressedSignal)
 {
     const int length = 24000, measured = 4800;
-    for (double levelDb : { -10.0, 0.0 })
+    for (double levelDb : {-10.0, 0.0})
     {
         SCOPED_TRACE (levelDb);
         CompressorHost::Options options;
-        options.settings = rmsSettings();
-        options.settings.push_back ({ "rb:Side_Chain:Feedback", 1.0 });
+        options.settings = rmsSettings ();
+        options.settings.push_back ({"rb:Side_Chain:Feedback", 1.0});
         const auto in = CompressorHost::sine (amplitude (levelDb), 1000.0, length, rate);
         const auto out = CompressorHost::render (in, options);
         const double expected = -(levelDb + 20.0) * 3.0 / 7.0;
         for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, channel, length - measured, measured), expected, 0.05);
+            EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, channel, length - measured, measured),
+                         expected, 0.05);
     }
 }
 
@@ -91,32 +97,34 @@ TEST (CompressorSideChain, ExternalSideChainDucksTheMainInputOnlyWhileItIsLoud)
     const auto file = juce::File::createTempFile (".wav");
     {
         juce::String error;
-        const auto burst = CompressorHost::makeAudio (1, length, rate, [=] (int, int i) {
-            return i >= half && i < 2 * half ? float (std::sin (2.0 * M_PI * i / 96.0)) : 0.0f;
-        });
+        const auto burst = CompressorHost::makeAudio (
+            1, length, rate,
+            [=] (int, int i)
+            { return i >= half && i < 2 * half ? float (std::sin (2.0 * M_PI * i / 96.0)) : 0.0f; });
         ASSERT_TRUE (Zorv::Host::writeWav (file, burst, error)) << error;
     }
     juce::String error;
     const auto sideChain = Zorv::Host::readWav (file, error);
-    file.deleteFile();
-    ASSERT_TRUE (sideChain.has_value()) << error;
+    file.deleteFile ();
+    ASSERT_TRUE (sideChain.has_value ()) << error;
 
     const auto in = CompressorHost::sine (amplitude (-10.0), 1000.0, length, rate);
     CompressorHost::Options options;
-    options.settings = rmsSettings();
-    options.settings.push_back ({ "rb:Side_Chain:External", 1.0 });
+    options.settings = rmsSettings ();
+    options.settings.push_back ({"rb:Side_Chain:External", 1.0});
     options.sideChain = &*sideChain;
     const auto out = CompressorHost::render (in, options);
-    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
+    ASSERT_EQ (out.audio.samples.getNumSamples (), length);
     for (int channel = 0; channel < 2; ++channel)
     {
         EXPECT_EQ (CompressorHost::gainDb (in, out.audio, channel, half - measured, measured), 0.0);
-        EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, channel, 2 * half - measured, measured), -15.0, 0.05);
+        EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, channel, 2 * half - measured, measured), -15.0,
+                     0.05);
         EXPECT_NEAR (CompressorHost::gainDb (in, out.audio, channel, length - measured, measured), 0.0, 1e-4);
     }
 
     // The control: detecting its own input, the main signal is compressed throughout.
-    options.settings = rmsSettings();
+    options.settings = rmsSettings ();
     options.sideChain = nullptr;
     const auto normal = CompressorHost::render (in, options);
     EXPECT_NEAR (CompressorHost::gainDb (in, normal.audio, 0, half - measured, measured), -7.5, 0.05);
@@ -127,24 +135,27 @@ TEST (CompressorSideChain, ExternalSideChainDucksTheMainInputOnlyWhileItIsLoud)
 TEST (CompressorSideChain, ListenPlaysTheFilteredSideChainInTime)
 {
     const int length = 24000, measured = 4800;
-    for (double f : { 300.0, 1000.0, 3000.0, 9000.0 })
+    for (double f : {300.0, 1000.0, 3000.0, 9000.0})
     {
         SCOPED_TRACE (f);
         const auto sideChain = CompressorHost::sine (0.25, f, length, rate);
         const auto silence = CompressorHost::makeAudio (2, length, rate, [] (int, int) { return 0.0f; });
         CompressorHost::Options options;
         options.sideChain = &sideChain;
-        options.settings = Settings{ { "rb:Side_Chain:External", 1.0 }, { "SC_Listen", 1.0 }, { "SC_HPF", 1000.0 },
-                                     { "SC_Boost_Gain", 12.0 },         { "SC_Boost_Freq", 3000.0 } };
+        options.settings = Settings{{"rb:Side_Chain:External", 1.0},
+                                    {"SC_Listen", 1.0},
+                                    {"SC_HPF", 1000.0},
+                                    {"SC_Boost_Gain", 12.0},
+                                    {"SC_Boost_Freq", 3000.0}};
         const auto out = CompressorHost::render (silence, options);
-        const double expected = 20.0 * std::log10 (cookbookMagnitude (true, 1000.0, 0.0, f)
-                                                   * cookbookMagnitude (false, 3000.0, 12.0, f));
+        const double expected = 20.0 * std::log10 (cookbookMagnitude (true, 1000.0, 0.0, f) *
+                                                   cookbookMagnitude (false, 3000.0, 12.0, f));
         for (int channel = 0; channel < 2; ++channel)
-            EXPECT_NEAR (CompressorHost::gainDb (sideChain, out.audio, channel, length - measured, measured), expected,
-                         0.05);
+            EXPECT_NEAR (CompressorHost::gainDb (sideChain, out.audio, channel, length - measured, measured),
+                         expected, 0.05);
 
         // With a lookahead the same signal comes out that much later, sample for sample.
-        options.settings.push_back ({ "Lookahead", 5.0 });
+        options.settings.push_back ({"Lookahead", 5.0});
         const auto delayed = CompressorHost::render (silence, options);
         ASSERT_EQ (delayed.latency, 240);
         for (int channel = 0; channel < 2; ++channel)

@@ -1,0 +1,47 @@
+#include "dsp/FirstOrder.h"
+
+#include "BenchSignal.h"
+
+// Arithmetic per channel and sample: LowPass 1 subtraction, 1 multiplication and
+// 1 fused multiply-add; LowPassAveraged one addition and one multiplication more;
+// HighPass 1 addition, 1 subtraction and 1 multiplication.
+
+namespace
+{
+using namespace Zorv;
+
+template <FirstOrder::Shape S> void runFilter (benchmark::State& state)
+{
+    FirstOrder::StereoFilter<S> filter;
+    filter.cutoff = 1000.0f;
+    filter.reset (Bench::benchRate);
+    filter.update ();
+    const auto& input = Bench::testSignal ();
+    for (auto _ : state)
+    {
+        Stereo<float> sum{};
+        for (const auto& x : input)
+            sum += filter.process (x);
+        benchmark::DoNotOptimize (sum);
+    }
+    Bench::countStereoSamples (state);
+}
+
+void FirstOrder_LowPass (benchmark::State& state)
+{
+    runFilter<FirstOrder::Shape::LowPass> (state);
+}
+BENCHMARK (FirstOrder_LowPass);
+
+void FirstOrder_LowPassAveraged (benchmark::State& state)
+{
+    runFilter<FirstOrder::Shape::LowPassAveraged> (state);
+}
+BENCHMARK (FirstOrder_LowPassAveraged);
+
+void FirstOrder_HighPass (benchmark::State& state)
+{
+    runFilter<FirstOrder::Shape::HighPass> (state);
+}
+BENCHMARK (FirstOrder_HighPass);
+} // namespace

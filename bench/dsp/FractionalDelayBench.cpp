@@ -1,0 +1,56 @@
+#include "dsp/FractionalDelay.h"
+
+#include "BenchSignal.h"
+
+// Arithmetic per channel and sample: ShortFract 2 stores and 4 fused multiply-adds
+// over 4 contiguous taps. Mod adds 3 glide fused multiply-adds, one angle formed in
+// quadruple precision (two 128-bit multiplications, in software on x86_64 and
+// AArch64), two single-precision sines and, per channel, the weights of the line
+// (about 15 operations and a double-precision product).
+
+namespace
+{
+using namespace Zorv;
+using Bench::Heap;
+
+// The fixed fractional delay, one line per channel.
+void ShortFract_TwoChannels (benchmark::State& state)
+{
+    Heap<Delay::ShortFract<138240, float, 4>> left, right;
+    for (auto* line : {&left, &right})
+    {
+        (*line)->delayMs = 7.3f;
+        (*line)->reset (Bench::benchRate);
+    }
+    const auto& input = Bench::testSignal ();
+    for (auto _ : state)
+    {
+        Stereo<float> sum{};
+        for (const auto& x : input)
+            sum += Stereo<float>{left->process (x.left), right->process (x.right)};
+        benchmark::DoNotOptimize (sum);
+    }
+    Bench::countStereoSamples (state);
+}
+BENCHMARK (ShortFract_TwoChannels);
+
+// The chorus: 1 Hz, 50 %, 90 degrees.
+void Mod (benchmark::State& state)
+{
+    Heap<Delay::Mod> mod;
+    mod->reset (Bench::benchRate);
+    mod->lfoFreq = 1.0f;
+    mod->depthPercent = 50.0f;
+    mod->update ();
+    const auto& input = Bench::testSignal ();
+    for (auto _ : state)
+    {
+        Stereo<float> sum{};
+        for (const auto& x : input)
+            sum += mod->process (x);
+        benchmark::DoNotOptimize (sum);
+    }
+    Bench::countStereoSamples (state);
+}
+BENCHMARK (Mod);
+} // namespace
