@@ -4,7 +4,8 @@
 
 namespace Zorv
 {
-bool searchKnobGrid (std::size_t n, std::size_t& rows, std::size_t& cols, std::size_t maxRows, std::size_t maxCols)
+bool searchKnobGrid (std::size_t n, std::size_t& rows, std::size_t& cols, std::size_t maxRows,
+                     std::size_t maxCols)
 {
     if (maxRows * maxCols < n)
         return false;

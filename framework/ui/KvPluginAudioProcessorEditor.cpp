@@ -8,9 +8,11 @@ namespace
 {
 constexpr std::uint32_t black = 0xff000000u;
 constexpr std::uint32_t white = 0xffffffffu;
-const juce::Colour titleBarGrey (0xff555555);
 
-float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
+float finiteOrZero (float x)
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
 } // namespace
 
 KvPluginAudioProcessorEditor::KvPluginAudioProcessorEditor (KvPluginAudioProcessor& p)
@@ -20,11 +22,9 @@ KvPluginAudioProcessorEditor::KvPluginAudioProcessorEditor (KvPluginAudioProcess
     setLookAndFeel (&editorLookAndFeel);
     _updateColours();
 
-    for (auto* row : { &plugin.knobs, &plugin.smallKnobs })
+    const auto makeKnobRow = [this] (std::vector<Zorv::KnobSpec>& records, auto& sliders, auto& labels)
     {
-        auto& sliders = row == &plugin.knobs ? knobSliders : smallKnobSliders;
-        auto& labels = row == &plugin.knobs ? knobLabels : smallKnobLabels;
-        for (auto& record : *row)
+        for (auto& record : records)
         {
             const auto id = Zorv::spacesToUnderscores (record.name);
             auto slider = std::make_unique<juce::Slider> (id);
@@ -32,9 +32,11 @@ KvPluginAudioProcessorEditor::KvPluginAudioProcessorEditor (KvPluginAudioProcess
             _initKnob (record, slider);
             sliders.push_back (std::move (slider));
         }
-    }
-    for (size_t i = 0; i < plugin.knobGroups.size(); ++i)
-        _initKnobGroup (i, plugin.knobGroups[i]);
+    };
+    makeKnobRow (plugin.knobs, knobSliders, knobLabels);
+    makeKnobRow (plugin.smallKnobs, smallKnobSliders, smallKnobLabels);
+    for (auto& group : plugin.knobGroups)
+        _initKnobGroup (group);
 
     for (auto& record : plugin.toggles)
     {
@@ -45,7 +47,8 @@ KvPluginAudioProcessorEditor::KvPluginAudioProcessorEditor (KvPluginAudioProcess
             addAndMakeVisible (*toggle);
             toggle->setClickingTogglesState (true);
             toggle->setButtonText (record.name);
-            buttonAttachments.push_back (std::make_unique<ButtonAttachment> (audioProcessor.valueTreeState, id, *toggle));
+            buttonAttachments.push_back (
+                std::make_unique<ButtonAttachment> (audioProcessor.valueTreeState, id, *toggle));
         }
         toggleControls.push_back (std::move (toggle)); // a toggle without target keeps its cell
     }
@@ -119,11 +122,12 @@ void KvPluginAudioProcessorEditor::_initKnob (Zorv::KnobSpec& spec, std::unique_
     // keeps its own step and gives the value box its text.
     slider->setRange (spec.min, spec.max, 0.0);
     if (spec.centre != 0.0f)
-        slider->setSkewFactor (std::log (0.5) / std::log ((double (spec.centre) - spec.min) / (double (spec.max) - spec.min)),
-                               false);
+        slider->setSkewFactor (
+            std::log (0.5) / std::log ((double (spec.centre) - spec.min) / (double (spec.max) - spec.min)),
+            false);
 }
 
-void KvPluginAudioProcessorEditor::_initKnobGroup (size_t, Zorv::KnobGroupSpec& group)
+void KvPluginAudioProcessorEditor::_initKnobGroup (Zorv::KnobGroupSpec& group)
 {
     groupSliders.emplace_back();
     groupLabels.emplace_back();
@@ -149,7 +153,8 @@ std::unique_ptr<Zorv::ToggleSet> KvPluginAudioProcessorEditor::_makeSmallToggleS
 
 void KvPluginAudioProcessorEditor::_initRadioButton (Zorv::OptionsSpec& spec)
 {
-    auto set = std::make_unique<Zorv::RadioButtonSet> (spec, audioProcessor.plugin.uiSpec, audioProcessor.valueTreeState);
+    auto set = std::make_unique<Zorv::RadioButtonSet> (spec, audioProcessor.plugin.uiSpec,
+                                                       audioProcessor.valueTreeState);
     set->setTitle (spec.name);
     set->setName (spec.name);
     set->addChangeListener (this);
@@ -177,7 +182,7 @@ void KvPluginAudioProcessorEditor::_initDropDown (Zorv::OptionsSpec& spec, bool 
         audioProcessor.valueTreeState, Zorv::spacesToUnderscores (spec.name), *box));
     if (titleBar)
     {
-        box->setColour (juce::ComboBox::backgroundColourId, titleBarGrey);
+        box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (titleBarGrey));
         box->setColour (juce::ComboBox::textColourId, juce::Colours::white);
         titleBoxes.push_back (std::move (box));
         titleLabels.push_back (std::move (caption));
@@ -223,16 +228,16 @@ void KvPluginAudioProcessorEditor::timerCallback()
     auto& plugin = audioProcessor.plugin;
     for (size_t i = 0; i < meterGroup.meters.size(); ++i)
     {
-        Zorv::Stereo<float> peak{ 0.0f, 0.0f };
+        Zorv::Stereo<float> peak{0.0f, 0.0f};
         if (i < plugin.meters.size() && i < Zorv::Plugin::maxMeters)
         {
             const auto taken = plugin.takePeakLevel (i);
-            peak = { finiteOrZero (taken.left), finiteOrZero (taken.right) };
+            peak = {finiteOrZero (taken.left), finiteOrZero (taken.right)};
         }
-        Zorv::Stereo<float> rms{ 0.0f, 0.0f };
+        Zorv::Stereo<float> rms{0.0f, 0.0f};
         if (i < 2)
-            rms = { finiteOrZero (plugin.rmsSensors[i].left.currentRms()),
-                    finiteOrZero (plugin.rmsSensors[i].right.currentRms()) };
+            rms = {finiteOrZero (plugin.rmsSensors[i].left.currentRms()),
+                   finiteOrZero (plugin.rmsSensors[i].right.currentRms())};
         meterGroup.meters[i]->refresh (peak, rms);
     }
     // Taken before the pass, so a request raised during it is served next tick.
@@ -277,7 +282,7 @@ void KvPluginAudioProcessorEditor::_updateColours()
     editorLookAndFeel.setColour (juce::Label::textColourId, fg);
 
     // The value boxes take their colours when they are rebuilt.
-    for (auto* sliders : { &knobSliders, &smallKnobSliders })
+    for (auto* sliders : {&knobSliders, &smallKnobSliders})
         for (auto& slider : *sliders)
             slider->sendLookAndFeelChange();
     for (auto& group : groupSliders)

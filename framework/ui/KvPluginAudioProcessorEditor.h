@@ -80,9 +80,12 @@ public:
     juce::Label titleLabel;
 
 private:
+    // The title bar and its boxes, in both themes.
+    static constexpr juce::uint32 titleBarGrey = 0xff555555;
+
     std::unique_ptr<juce::Label> _makeLabel (const std::string& name);
     void _initKnob (Zorv::KnobSpec& spec, std::unique_ptr<juce::Slider>& slider);
-    void _initKnobGroup (size_t groupIndex, Zorv::KnobGroupSpec& group);
+    void _initKnobGroup (Zorv::KnobGroupSpec& group);
     std::unique_ptr<Zorv::ToggleSet> _makeSmallToggleSet (Zorv::ToggleSetSpec& spec);
     void _initDropDown (Zorv::OptionsSpec& spec, bool titleBar);
     void _initRadioButton (Zorv::OptionsSpec& spec);

@@ -9,9 +9,15 @@
 
 namespace
 {
-int scaled (float length, float scale) { return static_cast<int> (length * scale); }
+int scaled (float length, float scale)
+{
+    return static_cast<int> (length * scale);
+}
 
-juce::Font plainFont (float height) { return juce::Font (height, juce::Font::plain); }
+juce::Font plainFont (float height)
+{
+    return juce::Font (height, juce::Font::plain);
+}
 
 // The width of text on one line, without a width limit.
 float textWidth (const juce::String& text, const juce::Font& font)
@@ -29,7 +35,10 @@ void setFontIfChanged (juce::Label& label, float height)
         label.setFont (plainFont (height));
 }
 
-size_t gridLimit (int n) { return static_cast<size_t> (std::max (n, 0)); }
+size_t gridLimit (int n)
+{
+    return static_cast<size_t> (std::max (n, 0));
+}
 } // namespace
 
 void KvPluginAudioProcessorEditor::_calcSliderRowsCols (size_t n, size_t& rows, size_t& cols, size_t maxRows,
@@ -54,11 +63,12 @@ void KvPluginAudioProcessorEditor::_calcEditorSize()
     const auto& ui = plugin.uiSpec;
     // Without the warning: the layout pass that ends construction gives it.
     size_t rows = 0, cols = 0;
-    Zorv::searchKnobGrid (knobSliders.size(), rows, cols, gridLimit (ui.maxKnobRows), gridLimit (ui.maxKnobColumns));
+    Zorv::searchKnobGrid (knobSliders.size(), rows, cols, gridLimit (ui.maxKnobRows),
+                          gridLimit (ui.maxKnobColumns));
 
-    float width = std::max ({ float (cols) * ui.knobWidth,
-                              float (plugin.smallKnobs.size()) * ui.smallKnobWidth + 2.0f * scaledMargin,
-                              float (plugin.knobGroups.size()) * ui.groupColumnWidth + 2.0f * ui.groupMargin });
+    float width = std::max ({float (cols) * ui.knobWidth,
+                             float (plugin.smallKnobs.size()) * ui.smallKnobWidth + 2.0f * scaledMargin,
+                             float (plugin.knobGroups.size()) * ui.groupColumnWidth + 2.0f * ui.groupMargin});
     if (ui.showMeters)
         width += meterGroup.getMinimalWidth();
     if (!plugin.radioButtonSets.empty() || !plugin.toggleSets.empty())
@@ -77,7 +87,8 @@ void KvPluginAudioProcessorEditor::_calcEditorSize()
         for (const auto& group : plugin.knobGroups)
             most = std::max (most, group.members.size());
         const size_t k = most > gridLimit (ui.groupSplitCount) ? (most + 1) / 2 : most;
-        const float column = ui.labelHeight + float (k) * (ui.groupMargin + ui.groupRowHeight) + 2.0f * ui.groupMargin;
+        const float column =
+            ui.labelHeight + float (k) * (ui.groupMargin + ui.groupRowHeight) + 2.0f * ui.groupMargin;
         if (gridHeight < column)
             height += column - gridHeight;
     }
@@ -86,8 +97,8 @@ void KvPluginAudioProcessorEditor::_calcEditorSize()
         // The unscaled dot geometry of the first channel.
         auto& channel = meterGroup.meters.front()->leftMeter();
         channel.refresh (false);
-        const float meterHeight = ui.labelHeight * float (meterGroup.meterColumns)
-                                  + float (channel.numDots + 2) * channel.dotPitch + channel.dotMargin;
+        const float meterHeight = ui.labelHeight * float (meterGroup.meterColumns) +
+                                  float (channel.numDots + 2) * channel.dotPitch + channel.dotMargin;
         height = std::max (height, meterHeight);
     }
     editorWidth = static_cast<int> (width);
@@ -104,7 +115,7 @@ void KvPluginAudioProcessorEditor::paint (juce::Graphics& g)
 {
     const auto& ui = audioProcessor.plugin.uiSpec;
     g.fillAll (juce::Colour (ui.backgroundColour));
-    g.setColour (juce::Colour (0xff555555));
+    g.setColour (juce::Colour (titleBarGrey));
     for (const auto& r : filledRects)
         g.fillRect (r);
     g.setColour (juce::Colour (ui.foregroundColour));
@@ -156,8 +167,8 @@ void KvPluginAudioProcessorEditor::_placeTitleBar (juce::Rectangle<int>& area)
         float widest = 0.0f;
         for (const auto& option : record.options)
             widest = std::max (widest, textWidth (option, font));
-        const int captionWidth =
-            static_cast<int> (std::ceil (textWidth (record.name, font))) + caption.getBorderSize().getLeftAndRight();
+        const int captionWidth = static_cast<int> (std::ceil (textWidth (record.name, font))) +
+                                 caption.getBorderSize().getLeftAndRight();
         // 50 pixels for the box's arrow and borders, which do not scale.
         const int boxWidth = static_cast<int> (std::ceil (widest)) + 50;
 
@@ -201,7 +212,8 @@ void KvPluginAudioProcessorEditor::_placeSetColumn (juce::Rectangle<int>& area)
     auto inner = column.withTrimmedLeft (std::min (column.getWidth(), scaled (7.0f, uiScale)));
     const int m = static_cast<int> (scaledMargin);
 
-    const auto place = [&] (Zorv::ToggleSetBase& set, juce::Label& caption) {
+    const auto place = [&] (Zorv::ToggleSetBase& set, juce::Label& caption)
+    {
         inner.removeFromTop (std::min (inner.getHeight(), m));
         caption.setBounds (inner.removeFromTop (scaled (ui.labelHeight, uiScale)));
         caption.setFont (plainFont (ui.fontSize * uiScale));
@@ -209,8 +221,8 @@ void KvPluginAudioProcessorEditor::_placeSetColumn (juce::Rectangle<int>& area)
         // Also when the bounds stay the same: a radio set shows its choice.
         if (!set.getBounds().isEmpty() && !set.toggles.empty())
             set.resized();
-        set.setBounds (inner.removeFromTop (
-            static_cast<int> (float (set.toggles.size()) * ui.toggleHeight * uiScale)));
+        set.setBounds (
+            inner.removeFromTop (static_cast<int> (float (set.toggles.size()) * ui.toggleHeight * uiScale)));
     };
     for (size_t i = 0; i < radioSetControls.size(); ++i)
         place (*radioSetControls[i], *radioSetLabels[i]);
@@ -295,7 +307,8 @@ void KvPluginAudioProcessorEditor::_placeKnobGroups (juce::Rectangle<int>& area)
         column.removeFromLeft (gm);
         column.removeFromRight (gm);
         column.removeFromTop (hg);
-        groupTitleLabels[g]->setBounds (column.removeFromTop (static_cast<int> (ui.labelHeight))); // not scaled
+        groupTitleLabels[g]->setBounds (
+            column.removeFromTop (static_cast<int> (ui.labelHeight))); // not scaled
 
         const size_t n = plugin.knobGroups[g].members.size();
         if (twoColumns)
@@ -317,8 +330,8 @@ void KvPluginAudioProcessorEditor::_placeKnobGroups (juce::Rectangle<int>& area)
     }
 }
 
-void KvPluginAudioProcessorEditor::_placeGruopKnobColumn (juce::Rectangle<int>& column, size_t count, size_t group,
-                                                          bool second)
+void KvPluginAudioProcessorEditor::_placeGruopKnobColumn (juce::Rectangle<int>& column, size_t count,
+                                                          size_t group, bool second)
 {
     for (size_t k = 0; k < count; ++k)
         _placeGroupKnob (column, group, 2 * k + (second ? 1 : 0));
@@ -335,7 +348,8 @@ void KvPluginAudioProcessorEditor::_placeGroupKnob (juce::Rectangle<int>& column
     caption.setBounds (row.removeFromTop (scaled (ui.labelHeight, uiScale)));
     setFontIfChanged (caption, ui.fontSize * uiScale);
     slider.setBounds (row);
-    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, column.getWidth(), scaled (ui.labelHeight, uiScale));
+    slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, column.getWidth(),
+                            scaled (ui.labelHeight, uiScale));
     slider.setEnabled (plugin.knobGroups[group].members[member].active);
 }
 

@@ -5,7 +5,10 @@
 
 namespace Zorv
 {
-juce::Font KnobLookAndFeel::getLabelFont (juce::Label&) { return juce::Font (fontHeight, juce::Font::plain); }
+juce::Font KnobLookAndFeel::getLabelFont (juce::Label&)
+{
+    return juce::Font (fontHeight, juce::Font::plain);
+}
 
 void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height,
                                         float sliderPosProportional, float rotaryStartAngle,
@@ -22,11 +25,12 @@ void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
         body.lineTo (r * std::sin (float (k) * sixthOfPi), -r * std::cos (float (k) * sixthOfPi));
     body.closeSubPath();
 
-    const auto placement = juce::AffineTransform::rotation (angle).translated (float (x) + float (width) / 2.0f,
-                                                                                float (y) + float (height) / 2.0f);
+    const auto placement = juce::AffineTransform::rotation (angle).translated (
+        float (x) + float (width) / 2.0f, float (y) + float (height) / 2.0f);
     body.applyTransform (placement);
 
-    const auto line = slider.isEnabled() ? outlineColour : juce::Colour (outlineColour.getARGB() & 0x5fffffffu);
+    const auto line =
+        slider.isEnabled() ? outlineColour : juce::Colour (outlineColour.getARGB() & 0x5fffffffu);
     g.setColour (line);
     g.strokePath (body, juce::PathStrokeType (2.0f * lineWidth, juce::PathStrokeType::mitered,
                                               juce::PathStrokeType::butt));
@@ -41,5 +45,8 @@ void KnobLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int wid
     g.fillPath (pointer);
 }
 
-juce::Font TitleBarLookAndFeel::getLabelFont (juce::Label&) { return juce::Font (fontHeight, juce::Font::plain); }
+juce::Font TitleBarLookAndFeel::getLabelFont (juce::Label&)
+{
+    return juce::Font (fontHeight, juce::Font::plain);
+}
 } // namespace Zorv

@@ -11,7 +11,10 @@ namespace
 // Where the RMS reading stands: a green that reads on black and on white.
 const juce::Colour rmsColour (0xcc2fa84f);
 
-juce::uint8 alphaByte (float alpha) { return static_cast<juce::uint8> (alpha * 255.0f); }
+juce::uint8 alphaByte (float alpha)
+{
+    return static_cast<juce::uint8> (alpha * 255.0f);
+}
 } // namespace
 
 MeterBase::MeterBase (MeterSpec& meterSpec, UiSpec& ui)
@@ -69,7 +72,10 @@ void MeterBase::updateGeometry (bool useWidth)
     dotPitch = dotMargin + dotSize;
 }
 
-float MeterBase::sensor() { return peakSensor.process (std::fabs (level)); }
+float MeterBase::sensor()
+{
+    return peakSensor.process (std::fabs (level));
+}
 
 int MeterBase::calcActiveDots (float dB)
 {
@@ -111,7 +117,8 @@ void MeterBase::paint (juce::Graphics& g)
         return;
     g.setColour (foreground());
     g.setFont (juce::Font (fontHeight, juce::Font::plain));
-    g.drawText (name, juce::Rectangle<int> (0, static_cast<int> (dotMargin), width, static_cast<int> (fontHeight)),
+    g.drawText (name,
+                juce::Rectangle<int> (0, static_cast<int> (dotMargin), width, static_cast<int> (fontHeight)),
                 juce::Justification::centred, true);
 
     const float inset = float (width) * 4.0f / 35.0f;
@@ -180,9 +187,15 @@ void GrMeter::fillFract (juce::Graphics& g, int dot, float x, float y, float siz
     g.fillEllipse (x, y, size, size);
 }
 
-float GrMeter::sensor() { return 1.0f - peakSensor.process (std::fabs (1.0f - level)); }
+float GrMeter::sensor()
+{
+    return 1.0f - peakSensor.process (std::fabs (1.0f - level));
+}
 
-int GrMeter::calcActiveDots (float dB) { return MeterBase::calcActiveDots (dB) - 1; }
+int GrMeter::calcActiveDots (float dB)
+{
+    return MeterBase::calcActiveDots (dB) - 1;
+}
 
 void GrMeter::refreshPeakHold (float dB)
 {

@@ -43,7 +43,8 @@ void MeterGroup::resized()
     if (!meters.empty())
     {
         const int H = getHeight();
-        const int unit = getWidth() / (meterColumns * static_cast<int> (meters.size()) + static_cast<int> (scales.size()));
+        const int unit =
+            getWidth() / (meterColumns * static_cast<int> (meters.size()) + static_cast<int> (scales.size()));
         const int m = meterColumns * unit;
         int x = 0;
         int remaining = getWidth();

@@ -31,7 +31,7 @@ void Toggle::paintButton (juce::Graphics& g, bool, bool)
     g.setFont (juce::Font (fontHeight, juce::Font::plain));
     const float textX = (h + d) * 0.5f + 0.2f * float (H);
     const float textWidth = std::max (float (getWidth()) - textX, 0.0f);
-    g.drawText (getButtonText(), juce::Rectangle<float> (textX, 0.0f, textWidth, h), juce::Justification::centredLeft,
-                true);
+    g.drawText (getButtonText(), juce::Rectangle<float> (textX, 0.0f, textWidth, h),
+                juce::Justification::centredLeft, true);
 }
 } // namespace Zorv

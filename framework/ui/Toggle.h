@@ -11,10 +11,10 @@ class Toggle : public juce::TextButton
 public:
     explicit Toggle (const juce::String& name);
 
-    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    void paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighlighted,
+                      bool shouldDrawButtonAsDown) override;
 
-    int index = 0; // position in its set
     float fontHeight = 10.0f;
-    juce::Colour colour{ 0xffffffff };
+    juce::Colour colour{0xffffffff};
 };
 } // namespace Zorv

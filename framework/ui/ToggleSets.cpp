@@ -11,7 +11,6 @@ ToggleSetBase::ToggleSetBase (UiSpec& spec) : uiSpec (&spec) {}
 Toggle& ToggleSetBase::addToggle (const std::string& name)
 {
     auto toggle = std::make_unique<Toggle> (name);
-    toggle->index = static_cast<int> (toggles.size());
     addAndMakeVisible (*toggle);
     toggle->setButtonText (name);
     toggle->setClickingTogglesState (true);
@@ -41,24 +40,25 @@ void ToggleSetBase::resized()
     repaint();
 }
 
-ToggleSet::ToggleSet (ToggleSetSpec spec, UiSpec& ui) : ToggleSetBase (ui)
+ToggleSet::ToggleSet (const ToggleSetSpec& spec, UiSpec& ui) : ToggleSetBase (ui)
 {
     for (const auto& member : spec.members)
         addToggle (member.name).onClick = [this] { sendChangeMessage(); };
 }
 
-RadioButtonSet::RadioButtonSet (OptionsSpec& record, UiSpec& ui, juce::AudioProcessorValueTreeState& state)
-    : ToggleSetBase (ui), spec (&record)
+RadioButtonSet::RadioButtonSet (const OptionsSpec& record, UiSpec& ui,
+                                juce::AudioProcessorValueTreeState& state)
+    : ToggleSetBase (ui)
 {
     for (size_t i = 0; i < record.options.size(); ++i)
     {
         addToggle (record.options[i]).onClick = [this, i] { toggleClicked (i); };
         auto* parameter = state.getParameter (mangleName ("rb", record.name, record.options[i]));
         parameters.push_back (parameter);
-        attachments.push_back (parameter == nullptr
-                                   ? nullptr
-                                   : std::make_unique<juce::ParameterAttachment> (
-                                         *parameter, [this, i] (float value) { parameterChanged (i, value); }));
+        attachments.push_back (
+            parameter == nullptr ? nullptr
+                                 : std::make_unique<juce::ParameterAttachment> (
+                                       *parameter, [this, i] (float value) { parameterChanged (i, value); }));
     }
     // The first layout shows the parameters; opening the editor needs no relayout.
     writing = true;
@@ -70,7 +70,8 @@ RadioButtonSet::RadioButtonSet (OptionsSpec& record, UiSpec& ui, juce::AudioProc
 
 bool RadioButtonSet::isOn (size_t index) const
 {
-    return parameters[index] != nullptr ? parameters[index]->getValue() >= 0.5f : toggles[index]->getToggleState();
+    return parameters[index] != nullptr ? parameters[index]->getValue() >= 0.5f
+                                        : toggles[index]->getToggleState();
 }
 
 int RadioButtonSet::chosenOption() const

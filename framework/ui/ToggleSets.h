@@ -36,7 +36,7 @@ protected:
 class ToggleSet : public ToggleSetBase
 {
 public:
-    ToggleSet (ToggleSetSpec spec, UiSpec& uiSpec);
+    ToggleSet (const ToggleSetSpec& spec, UiSpec& uiSpec);
 };
 
 // Mutually exclusive toggles over the "rb" parameters of one radio-button
@@ -46,12 +46,10 @@ public:
 class RadioButtonSet : public ToggleSetBase
 {
 public:
-    RadioButtonSet (OptionsSpec& spec, UiSpec& uiSpec, juce::AudioProcessorValueTreeState& parameters);
+    RadioButtonSet (const OptionsSpec& spec, UiSpec& uiSpec, juce::AudioProcessorValueTreeState& parameters);
 
     // The option the processor plays: the last one that is on, else the first.
     int chosenOption() const;
-
-    OptionsSpec* spec;
 
 protected:
     void updateToggleStates (size_t index) override;

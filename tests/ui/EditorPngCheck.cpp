@@ -23,12 +23,16 @@ void check (bool ok, const juce::String& what)
     }
 }
 
-juce::String hex (juce::Colour c) { return "0x" + juce::String::toHexString ((int) c.getARGB()).paddedLeft ('0', 8); }
+juce::String hex (juce::Colour c)
+{
+    return "0x" + juce::String::toHexString ((int)c.getARGB()).paddedLeft ('0', 8);
+}
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
 {
-    return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
-           && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    return std::abs (a.getRed() - b.getRed()) <= tolerance &&
+           std::abs (a.getGreen() - b.getGreen()) <= tolerance &&
+           std::abs (a.getBlue() - b.getBlue()) <= tolerance;
 }
 } // namespace
 
@@ -36,7 +40,8 @@ int main (int argc, char** argv)
 {
     if (argc < 6)
     {
-        std::fprintf (stderr, "usage: %s <png> <width> <height> <scale percent> Light|Dark [--title]\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <png> <width> <height> <scale percent> Light|Dark [--title]\n",
+                      argv[0]);
         return 2;
     }
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
@@ -50,20 +55,23 @@ int main (int argc, char** argv)
     const float scale = float (std::atoi (argv[4])) / 100.0f;
     const bool dark = juce::String (argv[5]) == "Dark";
     const bool title = argc > 6 && juce::String (argv[6]) == "--title";
-    const juce::Colour fg (dark ? 0xffffffff : 0xff000000), bg (dark ? 0xff000000 : 0xffffffff), grey (0xff555555);
+    const juce::Colour fg (dark ? 0xffffffff : 0xff000000), bg (dark ? 0xff000000 : 0xffffffff),
+        grey (0xff555555);
 
     check (image.getWidth() == width && image.getHeight() == height,
-           "size " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()) + ", expected "
-               + juce::String (width) + " x " + juce::String (height));
+           "size " + juce::String (image.getWidth()) + " x " + juce::String (image.getHeight()) +
+               ", expected " + juce::String (width) + " x " + juce::String (height));
     if (failures > 0)
         return 1;
 
     const auto at = [&] (int x, int y) { return image.getPixelAt (x, y); };
     const int titleBar = int (22.0f * scale), margin = int (10.0f * scale);
-    for (const auto& p : { juce::Point<int> (1, 1), juce::Point<int> (width - 2, 1), juce::Point<int> (width / 2, titleBar - 1) })
+    for (const auto& p : {juce::Point<int> (1, 1), juce::Point<int> (width - 2, 1),
+                          juce::Point<int> (width / 2, titleBar - 1)})
         check (at (p.x, p.y) == grey, "title bar at " + p.toString() + " is " + hex (at (p.x, p.y)));
-    for (const auto& p : { juce::Point<int> (margin / 2, height / 2), juce::Point<int> (width - margin / 2, height - margin / 2),
-                           juce::Point<int> (width / 2, titleBar + margin / 2) })
+    for (const auto& p : {juce::Point<int> (margin / 2, height / 2),
+                          juce::Point<int> (width - margin / 2, height - margin / 2),
+                          juce::Point<int> (width / 2, titleBar + margin / 2)})
         check (at (p.x, p.y) == bg, "background at " + p.toString() + " is " + hex (at (p.x, p.y)));
     // The meter frame's left line, uiScale thick and centred on x = margin:
     // across it the foreground adds up to the scale in pixels.

@@ -14,8 +14,8 @@ struct GridCase
 // Within the default 3 x 6 grid: the fewest cells, then the fewest rows.
 TEST (KnobGrid, SearchFindsTheFewestCellsThenTheFewestRows)
 {
-    const GridCase cases[] = { { 0, 1, 0 }, { 1, 1, 1 }, { 5, 1, 5 },  { 6, 1, 6 },  { 7, 2, 4 },
-                               { 8, 2, 4 }, { 9, 3, 3 }, { 12, 2, 6 }, { 13, 3, 5 }, { 18, 3, 6 } };
+    const GridCase cases[] = {{0, 1, 0}, {1, 1, 1}, {5, 1, 5},  {6, 1, 6},  {7, 2, 4},
+                              {8, 2, 4}, {9, 3, 3}, {12, 2, 6}, {13, 3, 5}, {18, 3, 6}};
     for (const auto& c : cases)
     {
         size_t rows = 0, cols = 0;

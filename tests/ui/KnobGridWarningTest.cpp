@@ -14,7 +14,6 @@ struct eighteenKnobsRig : manyKnobsRig
     eighteenKnobsRig() : manyKnobsRig (18) {}
 };
 
-
 std::vector<juce::AlertWindow*> alertWindows()
 {
     std::vector<juce::AlertWindow*> windows;

@@ -22,7 +22,8 @@ struct CompressorProcessor : KvPluginInstance<kvCompressor>
     std::unique_ptr<KvPluginAudioProcessorEditor> openEditor (int scaleChoice)
     {
         valueTreeState.getParameter ("UI_Scale")->setValueNotifyingHost (float (scaleChoice) / 6.0f);
-        return std::unique_ptr<KvPluginAudioProcessorEditor> (static_cast<KvPluginAudioProcessorEditor*> (createEditor()));
+        return std::unique_ptr<KvPluginAudioProcessorEditor> (
+            static_cast<KvPluginAudioProcessorEditor*> (createEditor()));
     }
 };
 
@@ -39,18 +40,51 @@ TEST (CompressorEditorLayout, AtThreeScales)
     // 100 %: 5 x 150 = 750 (8 x 75 + 20 = 620 is less) + (3 x 2 + 2) x 35 = 280
     // of meters + 125 of sets = 1155; 22 + 200 + 115 + 45 = 382, raised to 400.
     const CompressorFigures cases[] = {
-        { 0, { 0, 0, 577, 200 }, { 0, 0, 577, 11 },
-          { { 5, 16, 140, 179 }, { 510, 16, 62, 179 }, { 145, 173, 365, 22 }, { 145, 116, 365, 57 }, { 145, 16, 365, 100 } },
-          { 145, 21, 73, 10 }, { 147, 31, 69, 80 }, { 150, 121, 37, 10 }, { 150, 131, 37, 37 }, { 150, 178, 81, 12 },
-          { 513, 21, 59, 10 }, { 513, 31, 59, 25 } },
-        { 2, { 0, 0, 1155, 400 }, { 0, 0, 1155, 22 },
-          { { 10, 32, 280, 358 }, { 1020, 32, 125, 358 }, { 290, 345, 730, 45 }, { 290, 230, 730, 115 }, { 290, 32, 730, 198 } },
-          { 290, 42, 146, 20 }, { 300, 62, 126, 158 }, { 300, 240, 75, 20 }, { 300, 260, 75, 75 }, { 300, 355, 162, 25 },
-          { 1027, 42, 118, 20 }, { 1027, 62, 118, 50 } },
-        { 6, { 0, 0, 2310, 800 }, { 0, 0, 2310, 44 },
-          { { 20, 64, 560, 716 }, { 2040, 64, 250, 716 }, { 580, 690, 1460, 90 }, { 580, 460, 1460, 230 }, { 580, 64, 1460, 396 } },
-          { 580, 84, 292, 40 }, { 620, 124, 212, 316 }, { 600, 480, 150, 40 }, { 600, 520, 150, 150 }, { 600, 710, 325, 50 },
-          { 2054, 84, 236, 40 }, { 2054, 124, 236, 100 } },
+        {0,
+         {0, 0, 577, 200},
+         {0, 0, 577, 11},
+         {{5, 16, 140, 179},
+          {510, 16, 62, 179},
+          {145, 173, 365, 22},
+          {145, 116, 365, 57},
+          {145, 16, 365, 100}},
+         {145, 21, 73, 10},
+         {147, 31, 69, 80},
+         {150, 121, 37, 10},
+         {150, 131, 37, 37},
+         {150, 178, 81, 12},
+         {513, 21, 59, 10},
+         {513, 31, 59, 25}},
+        {2,
+         {0, 0, 1155, 400},
+         {0, 0, 1155, 22},
+         {{10, 32, 280, 358},
+          {1020, 32, 125, 358},
+          {290, 345, 730, 45},
+          {290, 230, 730, 115},
+          {290, 32, 730, 198}},
+         {290, 42, 146, 20},
+         {300, 62, 126, 158},
+         {300, 240, 75, 20},
+         {300, 260, 75, 75},
+         {300, 355, 162, 25},
+         {1027, 42, 118, 20},
+         {1027, 62, 118, 50}},
+        {6,
+         {0, 0, 2310, 800},
+         {0, 0, 2310, 44},
+         {{20, 64, 560, 716},
+          {2040, 64, 250, 716},
+          {580, 690, 1460, 90},
+          {580, 460, 1460, 230},
+          {580, 64, 1460, 396}},
+         {580, 84, 292, 40},
+         {620, 124, 212, 316},
+         {600, 480, 150, 40},
+         {600, 520, 150, 150},
+         {600, 710, 325, 50},
+         {2054, 84, 236, 40},
+         {2054, 124, 236, 100}},
     };
     for (const auto& c : cases)
     {
@@ -60,7 +94,7 @@ TEST (CompressorEditorLayout, AtThreeScales)
         EXPECT_EQ (e->editorWidth, 1155);
         EXPECT_EQ (e->editorHeight, 400);
         EXPECT_EQ (e->getLocalBounds(), c.editor);
-        EXPECT_EQ (e->filledRects, Rects{ c.titleBar });
+        EXPECT_EQ (e->filledRects, Rects{c.titleBar});
         EXPECT_EQ (e->frameRects, c.frames);
         EXPECT_EQ (e->knobLabels[0]->getBounds(), c.caption);
         EXPECT_EQ (e->knobSliders[0]->getBounds(), c.knob);
@@ -79,10 +113,10 @@ TEST (CompressorEditorLayout, RowsAndColumnsAtFullScale)
     EXPECT_EQ (e->knobLabels[4]->getBounds(), Rect (874, 42, 146, 20)); // five cells of 146
     EXPECT_EQ (e->knobSliders[4]->getBounds(), Rect (884, 62, 126, 158));
     EXPECT_EQ (e->smallKnobSliders[7]->getBounds(), Rect (825, 260, 75, 75)); // eight cells of 75
-    EXPECT_EQ (e->toggleControls[3]->getBounds(), Rect (846, 355, 162, 25)); // four cells of 182
+    EXPECT_EQ (e->toggleControls[3]->getBounds(), Rect (846, 355, 162, 25));  // four cells of 182
     EXPECT_EQ (e->radioSetLabels[2]->getBounds(), Rect (1027, 202, 118, 20));
     EXPECT_EQ (e->radioSetControls[2]->getBounds(), Rect (1027, 222, 118, 75));
-    const Rects meters{ { 0, 0, 70, 358 }, { 70, 0, 70, 358 }, { 175, 0, 70, 358 } };
+    const Rects meters{{0, 0, 70, 358}, {70, 0, 70, 358}, {175, 0, 70, 358}};
     for (size_t i = 0; i < 3; ++i)
         EXPECT_EQ (e->meterGroup.meters[i]->getBounds(), meters[i]);
     EXPECT_EQ (e->meterGroup.scales[0]->getBounds(), Rect (140, 20, 35, 338));

@@ -40,24 +40,40 @@ TEST (EditorLayout, LevelDemoAtThreeScales)
     // 100 %: one knob (150 wide) and IN, OUT with one scale ((2 x 2 + 1) x 35 = 175):
     // 325 wide; 22 + 200 = 222 high, raised to the meters' 2 x 20 + 14 x 25 + 10 = 400.
     const LevelDemoFigures cases[] = {
-        { scale50, { 0, 0, 162, 200 }, { 0, 0, 162, 11 }, { 5, 16, 87, 179 }, { 92, 16, 65, 179 }, { 92, 21, 65, 10 },
-          { 94, 31, 61, 80 } },
-        { scale100, { 0, 0, 325, 400 }, { 0, 0, 325, 22 }, { 10, 32, 175, 358 }, { 185, 32, 130, 358 },
-          { 185, 42, 130, 20 }, { 195, 62, 110, 160 } },
-        { scale200, { 0, 0, 650, 800 }, { 0, 0, 650, 44 }, { 20, 64, 350, 716 }, { 370, 64, 260, 716 },
-          { 370, 84, 260, 40 }, { 410, 124, 180, 320 } },
+        {scale50,
+         {0, 0, 162, 200},
+         {0, 0, 162, 11},
+         {5, 16, 87, 179},
+         {92, 16, 65, 179},
+         {92, 21, 65, 10},
+         {94, 31, 61, 80}},
+        {scale100,
+         {0, 0, 325, 400},
+         {0, 0, 325, 22},
+         {10, 32, 175, 358},
+         {185, 32, 130, 358},
+         {185, 42, 130, 20},
+         {195, 62, 110, 160}},
+        {scale200,
+         {0, 0, 650, 800},
+         {0, 0, 650, 44},
+         {20, 64, 350, 716},
+         {370, 64, 260, 716},
+         {370, 84, 260, 40},
+         {410, 124, 180, 320}},
     };
     for (const auto& c : cases)
     {
         LevelDemoProcessor p;
         p.valueTreeState.getParameter ("UI_Scale")->setValueNotifyingHost (float (c.scaleChoice) / 6.0f);
-        std::unique_ptr<KvPluginAudioProcessorEditor> e (static_cast<KvPluginAudioProcessorEditor*> (p.createEditor()));
+        std::unique_ptr<KvPluginAudioProcessorEditor> e (
+            static_cast<KvPluginAudioProcessorEditor*> (p.createEditor()));
         SCOPED_TRACE (c.scaleChoice);
         EXPECT_EQ (e->editorWidth, 325);
         EXPECT_EQ (e->editorHeight, 400);
         EXPECT_EQ (e->getLocalBounds(), c.editor);
-        EXPECT_EQ (e->filledRects, Rects{ c.titleBar });
-        EXPECT_EQ (e->frameRects, (Rects{ c.meters, c.grid }));
+        EXPECT_EQ (e->filledRects, Rects{c.titleBar});
+        EXPECT_EQ (e->frameRects, (Rects{c.meters, c.grid}));
         EXPECT_EQ (e->meterGroup.getBounds(), c.meters);
         EXPECT_EQ (e->knobLabels[0]->getBounds(), c.caption);
         EXPECT_EQ (e->knobSliders[0]->getBounds(), c.knob);
@@ -67,7 +83,8 @@ TEST (EditorLayout, LevelDemoAtThreeScales)
 TEST (EditorLayout, LevelDemoMetersSitSideBySide)
 {
     LevelDemoProcessor p;
-    std::unique_ptr<KvPluginAudioProcessorEditor> e (static_cast<KvPluginAudioProcessorEditor*> (p.createEditor()));
+    std::unique_ptr<KvPluginAudioProcessorEditor> e (
+        static_cast<KvPluginAudioProcessorEditor*> (p.createEditor()));
     ASSERT_EQ (e->meterGroup.meters.size(), 2u);
     EXPECT_EQ (e->meterGroup.meters[0]->getBounds(), Rect (0, 0, 70, 358));
     EXPECT_EQ (e->meterGroup.meters[1]->getBounds(), Rect (70, 0, 70, 358));
@@ -82,11 +99,11 @@ TEST (EditorLayout, EveryControlKindAtFullScale)
     auto e = openAt (p, scale100);
     // 450 (3 knob columns) + 175 (meters) + 125 (set column); 22 + 200 + 115 + 45 = 382 -> 400.
     EXPECT_EQ (e->getLocalBounds(), Rect (0, 0, 750, 400));
-    EXPECT_EQ (e->frameRects, (Rects{ { 10, 32, 175, 358 },
-                                      { 615, 32, 125, 358 },
-                                      { 185, 345, 430, 45 },
-                                      { 185, 230, 430, 115 },
-                                      { 185, 32, 430, 198 } }));
+    EXPECT_EQ (e->frameRects, (Rects{{10, 32, 175, 358},
+                                     {615, 32, 125, 358},
+                                     {185, 345, 430, 45},
+                                     {185, 230, 430, 115},
+                                     {185, 32, 430, 198}}));
     // The grid is 1 x 3; the spacer keeps its cell.
     EXPECT_EQ (e->knobLabels[0]->getBounds(), Rect (185, 42, 143, 20));
     EXPECT_EQ (e->knobSliders[0]->getBounds(), Rect (195, 62, 123, 158));
@@ -152,14 +169,26 @@ TEST (EditorLayout, KnobGroupsInTwoColumns)
     // grid row: 22 + 200 + 20, and the group column 20 + 3 x 140 + 20 = 460
     // exceeds the row by 260: 502.
     const GroupFigures cases[] = {
-        { scale100, { 0, 0, 595, 502 },
-          { { 10, 32, 175, 460 }, { 185, 32, 200, 460 }, { 385, 32, 200, 460 } },
-          { 195, 37, 180, 20 }, { 195, 67, 85, 20 }, { 195, 87, 85, 110 }, { 290, 107, 85, 20 },
-          { 195, 347, 85, 20 }, { 395, 67, 85, 20 }, { 490, 107, 85, 20 } },
-        { scale200, { 0, 0, 1190, 1004 },
-          { { 20, 64, 350, 920 }, { 370, 64, 400, 920 }, { 770, 64, 400, 920 } },
-          { 390, 74, 360, 20 }, { 390, 114, 170, 40 }, { 390, 154, 170, 220 }, { 580, 194, 170, 40 },
-          { 390, 674, 170, 40 }, { 790, 114, 170, 40 }, { 980, 194, 170, 40 } },
+        {scale100,
+         {0, 0, 595, 502},
+         {{10, 32, 175, 460}, {185, 32, 200, 460}, {385, 32, 200, 460}},
+         {195, 37, 180, 20},
+         {195, 67, 85, 20},
+         {195, 87, 85, 110},
+         {290, 107, 85, 20},
+         {195, 347, 85, 20},
+         {395, 67, 85, 20},
+         {490, 107, 85, 20}},
+        {scale200,
+         {0, 0, 1190, 1004},
+         {{20, 64, 350, 920}, {370, 64, 400, 920}, {770, 64, 400, 920}},
+         {390, 74, 360, 20},
+         {390, 114, 170, 40},
+         {390, 154, 170, 220},
+         {580, 194, 170, 40},
+         {390, 674, 170, 40},
+         {790, 114, 170, 40},
+         {980, 194, 170, 40}},
     };
     for (const auto& c : cases)
     {
@@ -187,7 +216,7 @@ TEST (EditorLayout, HiddenSmallKnobsStillCountInTheHeight)
     auto e = p.openEditor();
     // 22 + 200 + 115 + 45, the small-knob row included although not placed.
     EXPECT_EQ (e->getLocalBounds(), Rect (0, 0, 575, 382));
-    EXPECT_EQ (e->frameRects, (Rects{ { 440, 32, 125, 340 }, { 10, 327, 430, 45 }, { 10, 32, 430, 295 } }));
+    EXPECT_EQ (e->frameRects, (Rects{{440, 32, 125, 340}, {10, 327, 430, 45}, {10, 32, 430, 295}}));
 }
 
 TEST (EditorLayout, MonoNarrowsTheMetersButNotTheEditor)
@@ -195,8 +224,8 @@ TEST (EditorLayout, MonoNarrowsTheMetersButNotTheEditor)
     RigProcessor<uiRig> p;
     auto e = p.openEditor();
     juce::AudioProcessor::BusesLayout mono;
-    mono.inputBuses = { juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono() };
-    mono.outputBuses = { juce::AudioChannelSet::mono() };
+    mono.inputBuses = {juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono()};
+    mono.outputBuses = {juce::AudioChannelSet::mono()};
     ASSERT_TRUE (p.setBusesLayout (mono));
     juce::AudioBuffer<float> block (2, 16);
     block.clear();
@@ -225,7 +254,7 @@ TEST (EditorLayout, TooManyKnobsLeaveTheGridEmpty)
 TEST (EditorLayout, TitleBarMeasuresOnceAtTheScaledFont)
 {
     std::vector<int> captionWidths, boxWidths;
-    for (const int choice : { scale50, scale100, scale200 })
+    for (const int choice : {scale50, scale100, scale200})
     {
         RigProcessor<uiRig> p;
         auto e = openAt (p, choice);
@@ -236,7 +265,8 @@ TEST (EditorLayout, TitleBarMeasuresOnceAtTheScaledFont)
         const auto text = label.getBorderSize().subtractedFrom (label.getLocalBounds());
         EXPECT_GE (float (text.getWidth()), label.getFont().getStringWidthFloat (label.getText())) << choice;
         EXPECT_FLOAT_EQ (label.getFont().getHeight(), 16.0f * 0.7f * e->uiScale);
-        EXPECT_EQ (e->titleBoxes[0]->getHeight(), e->filledRects[0].getHeight() - 2 * int (4.0f * e->uiScale));
+        EXPECT_EQ (e->titleBoxes[0]->getHeight(),
+                   e->filledRects[0].getHeight() - 2 * int (4.0f * e->uiScale));
     }
     // The text part doubles with the scale; the label border and the box's 50
     // pixels for its arrow do not scale.

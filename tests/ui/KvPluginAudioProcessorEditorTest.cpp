@@ -104,11 +104,11 @@ TEST (Editor, DoubleClickRestoresTheDefault)
     knob.setValue (20.0, juce::sendNotificationSync);
     ASSERT_FLOAT_EQ (p.value ("SC_Boost_Gain"), 20.0f);
     const auto now = juce::Time::getCurrentTime();
-    const juce::MouseEvent doubleClick (juce::Desktop::getInstance().getMainMouseSource(), {}, {},
-                                        juce::MouseInputSource::defaultPressure,
-                                        juce::MouseInputSource::defaultOrientation,
-                                        juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                                        juce::MouseInputSource::defaultTiltY, &knob, &knob, now, {}, now, 2, false);
+    const juce::MouseEvent doubleClick (
+        juce::Desktop::getInstance().getMainMouseSource(), {}, {}, juce::MouseInputSource::defaultPressure,
+        juce::MouseInputSource::defaultOrientation, juce::MouseInputSource::defaultRotation,
+        juce::MouseInputSource::defaultTiltX, juce::MouseInputSource::defaultTiltY, &knob, &knob, now, {},
+        now, 2, false);
     knob.mouseDoubleClick (doubleClick);
     EXPECT_DOUBLE_EQ (knob.getValue(), 6.0);
     EXPECT_FLOAT_EQ (p.value ("SC_Boost_Gain"), 6.0f);
@@ -222,9 +222,10 @@ TEST (EditorTimer, TakesEachPeakAndLeavesTheRestingValue)
     MeterProcessor p;
     auto e = p.openEditor();
     auto& dsp = p.dsp();
-    dsp.updatePeakLevel (0, { 0.5f, -0.25f });
-    dsp.peakLevels[2].store ({ 0.5f, 0.7f });
-    dsp.peakLevels[3].store ({ std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() });
+    dsp.updatePeakLevel (0, {0.5f, -0.25f});
+    dsp.peakLevels[2].store ({0.5f, 0.7f});
+    dsp.peakLevels[3].store (
+        {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()});
     e->timerCallback();
     auto& meters = e->meterGroup.meters;
     EXPECT_EQ (meters[0]->leftMeter().level, 0.5f);

@@ -22,18 +22,22 @@ struct LevelDemoProcessor : KvPluginInstance<levelDemo>
     {
         valueTreeState.getParameter ("UI_Scale")->setValueNotifyingHost (1.0f); // 200 %
         valueTreeState.getParameter ("Theme")->setValueNotifyingHost (float (theme));
-        return std::unique_ptr<KvPluginAudioProcessorEditor> (static_cast<KvPluginAudioProcessorEditor*> (createEditor()));
+        return std::unique_ptr<KvPluginAudioProcessorEditor> (
+            static_cast<KvPluginAudioProcessorEditor*> (createEditor()));
     }
 };
 
-juce::uint32 argb (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
+juce::uint32 argb (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
 
 // Each channel within a few steps: lines at a polygon's vertex are anti-aliased.
 bool near (juce::uint32 actual, juce::uint32 expected)
 {
     const juce::Colour a (actual), e (expected);
-    return std::abs (a.getRed() - e.getRed()) <= 0x20 && std::abs (a.getGreen() - e.getGreen()) <= 0x20
-           && std::abs (a.getBlue() - e.getBlue()) <= 0x20;
+    return std::abs (a.getRed() - e.getRed()) <= 0x20 && std::abs (a.getGreen() - e.getGreen()) <= 0x20 &&
+           std::abs (a.getBlue() - e.getBlue()) <= 0x20;
 }
 
 // Whether some pixel of the area has exactly this colour.
@@ -54,7 +58,7 @@ struct ThemeCase
 
 TEST (EditorTheme, LightAndDarkColoursAndTheFixedTitleBar)
 {
-    for (const auto& c : { ThemeCase{ light, black, white }, ThemeCase{ dark, white, black } })
+    for (const auto& c : {ThemeCase{light, black, white}, ThemeCase{dark, white, black}})
     {
         LevelDemoProcessor p;
         auto e = p.openEditor (c.theme);
@@ -62,11 +66,11 @@ TEST (EditorTheme, LightAndDarkColoursAndTheFixedTitleBar)
         ASSERT_EQ (e->getLocalBounds(), juce::Rectangle<int> (0, 0, 650, 800));
         const auto image = e->createComponentSnapshot (e->getLocalBounds());
 
-        EXPECT_EQ (argb (image, 5, 400), c.background);      // between the edge and the frames
-        EXPECT_EQ (argb (image, 19, 400), c.foreground);     // the meter frame's line at x = 20
+        EXPECT_EQ (argb (image, 5, 400), c.background);  // between the edge and the frames
+        EXPECT_EQ (argb (image, 19, 400), c.foreground); // the meter frame's line at x = 20
         EXPECT_EQ (argb (image, 20, 400), c.foreground);
-        EXPECT_EQ (argb (image, 369, 400), c.foreground);    // the knob-grid frame
-        EXPECT_EQ (argb (image, 3, 3), titleGrey);           // the title bar, in both themes
+        EXPECT_EQ (argb (image, 369, 400), c.foreground); // the knob-grid frame
+        EXPECT_EQ (argb (image, 3, 3), titleGrey);        // the title bar, in both themes
         EXPECT_EQ (argb (image, 640, 40), titleGrey);
 
         // The knob: a body in the background colour with a 2-pixel outline in
@@ -74,13 +78,14 @@ TEST (EditorTheme, LightAndDarkColoursAndTheFixedTitleBar)
         const auto knob = e->knobSliders[0]->getBounds();
         const int cx = knob.getCentreX(), cy = knob.getY() + 140;
         EXPECT_EQ (argb (image, cx, cy + 40), c.background);
-        EXPECT_TRUE (near (argb (image, cx + 86, cy), c.foreground)); // the right-hand vertex at radius 90 - 4
+        EXPECT_TRUE (
+            near (argb (image, cx + 86, cy), c.foreground)); // the right-hand vertex at radius 90 - 4
         EXPECT_TRUE (near (argb (image, cx + 87, cy), c.foreground));
-        EXPECT_TRUE (near (argb (image, cx + 84, cy), c.background));  // the fill covers the inner half
-        EXPECT_EQ (argb (image, cx, cy - 60), c.foreground); // the pointer at 0 dB, straight up
+        EXPECT_TRUE (near (argb (image, cx + 84, cy), c.background)); // the fill covers the inner half
+        EXPECT_EQ (argb (image, cx, cy - 60), c.foreground);          // the pointer at 0 dB, straight up
 
-        // Captions and meter labels in the foreground colour on the background.
-        const auto caption = e->knobLabels[0]->getBounds();
+        // Captions in the foreground colour on the background (clear of the frame).
+        const auto caption = e->knobLabels[0]->getBounds().reduced (10, 0);
         EXPECT_TRUE (contains (image, caption, c.foreground));
         EXPECT_TRUE (contains (image, caption, c.background));
         // The title bar's boxes and captions: white on grey in both themes.
@@ -103,8 +108,9 @@ TEST (EditorTheme, ThemeChangeRepaintsInTheOtherColours)
     const auto image = e->createComponentSnapshot (e->getLocalBounds());
     EXPECT_EQ (argb (image, 5, 400), black);
     EXPECT_EQ (argb (image, 19, 400), white);
-    EXPECT_TRUE (contains (image, e->knobLabels[0]->getBounds(), white));
-    EXPECT_TRUE (contains (image, e->knobSliders[0]->getBounds().removeFromBottom (40), white)); // the value box text
+    EXPECT_TRUE (contains (image, e->knobLabels[0]->getBounds().reduced (10, 0), white));
+    EXPECT_TRUE (
+        contains (image, e->knobSliders[0]->getBounds().removeFromBottom (40), white)); // the value box text
 }
 
 TEST (EditorTheme, EachEditorKeepsItsOwnColours)
@@ -114,11 +120,13 @@ TEST (EditorTheme, EachEditorKeepsItsOwnColours)
     auto darkEditor = darkProcessor.openEditor (dark); // its theme step comes last
     const auto lightImage = lightEditor->createComponentSnapshot (lightEditor->getLocalBounds());
     const auto darkImage = darkEditor->createComponentSnapshot (darkEditor->getLocalBounds());
-    const auto caption = lightEditor->knobLabels[0]->getBounds();
+    // The caption without the frame line at its left and right ends.
+    const auto caption = lightEditor->knobLabels[0]->getBounds().reduced (10, 0);
+    // Black text on white in the first, white on black in the second.
     EXPECT_TRUE (contains (lightImage, caption, black));
-    EXPECT_FALSE (contains (lightImage, caption, white) && !contains (lightImage, caption, black));
+    EXPECT_EQ (argb (lightImage, caption.getX() + 40, caption.getY() + 2), white); // clear of text and frame
     EXPECT_TRUE (contains (darkImage, caption, white));
-    EXPECT_FALSE (contains (darkImage, caption, black) && !contains (darkImage, caption, white));
+    EXPECT_EQ (argb (darkImage, caption.getX() + 40, caption.getY() + 2), black);
     const auto valueBox = lightEditor->knobSliders[0]->getBounds().removeFromBottom (40);
     EXPECT_TRUE (contains (lightImage, valueBox, black));
     EXPECT_TRUE (contains (darkImage, valueBox, white));

@@ -7,7 +7,8 @@ namespace
 constexpr float pi = 3.14159265f;
 
 // The knob drawn into a transparent 100 x 100 image.
-juce::Image drawKnob (Zorv::KnobLookAndFeel& lookAndFeel, float position, float start, float end, bool enabled = true)
+juce::Image drawKnob (Zorv::KnobLookAndFeel& lookAndFeel, float position, float start, float end,
+                      bool enabled = true)
 {
     juce::Slider slider;
     slider.setEnabled (enabled);
@@ -17,7 +18,10 @@ juce::Image drawKnob (Zorv::KnobLookAndFeel& lookAndFeel, float position, float 
     return image;
 }
 
-juce::uint32 argb (const juce::Image& image, int x, int y) { return image.getPixelAt (x, y).getARGB(); }
+juce::uint32 argb (const juce::Image& image, int x, int y)
+{
+    return image.getPixelAt (x, y).getARGB();
+}
 
 TEST (KnobLookAndFeel, PointerTurnsFromStartToEnd)
 {
@@ -47,7 +51,7 @@ TEST (KnobLookAndFeel, OutlineIsLineWidthOutsideTheBody)
 {
     Zorv::KnobLookAndFeel lookAndFeel;
     lookAndFeel.fillColour = juce::Colours::white;
-    for (const float width : { 1.0f, 2.0f })
+    for (const float width : {1.0f, 2.0f})
     {
         lookAndFeel.lineWidth = width;
         const auto image = drawKnob (lookAndFeel, 0.0f, 0.0f, 0.0f);

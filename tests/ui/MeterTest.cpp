@@ -9,20 +9,29 @@ namespace
 {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
-float fromDb (double dB) { return static_cast<float> (std::pow (10.0, dB / 20.0)); }
+float fromDb (double dB)
+{
+    return static_cast<float> (std::pow (10.0, dB / 20.0));
+}
 
 Zorv::MeterSpec levelRecord (float holdTime = 2.0f)
 {
-    return { "IN", 0.0f, -36.0f, false, false, 0.25f, holdTime, true };
+    return {"IN", 0.0f, -36.0f, false, false, 0.25f, holdTime, true};
 }
 
-Zorv::MeterSpec reductionRecord() { return { "GR", 0.0f, -36.0f, true, true, 0.25f, 2.0f, false }; }
+Zorv::MeterSpec reductionRecord()
+{
+    return {"GR", 0.0f, -36.0f, true, true, 0.25f, 2.0f, false};
+}
 
 // A meter as the editor runs it: ticks at the refresh rate, 50 per second.
 template <typename M>
 struct Ticking
 {
-    explicit Ticking (Zorv::MeterSpec r) : record (r), meter (record, ui) { meter.updateRelease (ui.refreshRate); }
+    explicit Ticking (Zorv::MeterSpec r) : record (r), meter (record, ui)
+    {
+        meter.updateRelease (ui.refreshRate);
+    }
 
     void tick (float level, float rms = 0.0f)
     {
@@ -36,7 +45,8 @@ struct Ticking
         const bool reduction = record.gainReduction;
         const int whole = reduction ? std::max (meter.activeDot, 0) : meter.numDots - meter.activeDot;
         const int fractDot = reduction ? meter.activeDot : meter.activeDot - 1;
-        return float (std::min (whole, meter.numDots)) + (fractDot >= 0 && fractDot < meter.numDots ? meter.fractAlpha : 0.0f);
+        return float (std::min (whole, meter.numDots)) +
+               (fractDot >= 0 && fractDot < meter.numDots ? meter.fractAlpha : 0.0f);
     }
 
     Zorv::MeterSpec record;
@@ -55,17 +65,17 @@ struct DotCase
 TEST (Meter, LevelLightsTheDotsBelowItAndPartOfTheNext)
 {
     const DotCase cases[] = {
-        { 1.0f, 0, 0.0f },                   // 0 dB: every dot
-        { 2.0f, 0, 0.0f },                   // above the top: limited to 0 dB
-        { fromDb (-1.0), 1, 2.0f / 3.0f },   // dots 1 .. 11, dot 0 at 2/3
-        { fromDb (-4.5), 2, 0.5f },          // dots 2 .. 11, dot 1 half
-        { fromDb (-10.0), 4, 2.0f / 3.0f },  // 26 / 3 = 8.67 dots
-        { fromDb (-20.0), 7, 1.0f / 3.0f },  // 16 / 3 = 5.33 dots
-        { fromDb (-35.0), 12, 1.0f / 3.0f }, // only the bottom dot, at 1/3
-        { fromDb (-40.0), 12, 0.0f },        // below the bottom: nothing
-        { 0.0f, 12, 0.0f },                  // silence
-        { nan, 12, 0.0f },                   // not finite: silence
-        { -0.5f, 3, 0.99313f },              // a negative sample counts by its magnitude: -6.02 dB
+        {1.0f, 0, 0.0f},                   // 0 dB: every dot
+        {2.0f, 0, 0.0f},                   // above the top: limited to 0 dB
+        {fromDb (-1.0), 1, 2.0f / 3.0f},   // dots 1 .. 11, dot 0 at 2/3
+        {fromDb (-4.5), 2, 0.5f},          // dots 2 .. 11, dot 1 half
+        {fromDb (-10.0), 4, 2.0f / 3.0f},  // 26 / 3 = 8.67 dots
+        {fromDb (-20.0), 7, 1.0f / 3.0f},  // 16 / 3 = 5.33 dots
+        {fromDb (-35.0), 12, 1.0f / 3.0f}, // only the bottom dot, at 1/3
+        {fromDb (-40.0), 12, 0.0f},        // below the bottom: nothing
+        {0.0f, 12, 0.0f},                  // silence
+        {nan, 12, 0.0f},                   // not finite: silence
+        {-0.5f, 3, 0.99313f},              // a negative sample counts by its magnitude: -6.02 dB
     };
     for (const auto& c : cases)
     {
@@ -79,13 +89,13 @@ TEST (Meter, LevelLightsTheDotsBelowItAndPartOfTheNext)
 TEST (Meter, GainReductionLightsFromTheTop)
 {
     const DotCase cases[] = {
-        { 1.0f, -1, 1.0f },                  // no reduction: no dot (the fraction falls on dot -1)
-        { fromDb (-1.0), 0, 1.0f / 3.0f },   // dot 0 at 1/3, no whole dot
-        { 0.5f, 2, 0.00687f },               // -6.02 dB: dots 0 and 1, dot 2 barely
-        { 1.5f, 2, 0.00687f },               // the sensor sees |1 - gain|: like 0.5
-        { fromDb (-20.0), 6, 2.0f / 3.0f },  // 6 dots and 2/3 of the seventh
-        { 0.0f, 11, 1.0f },                  // full reduction: every dot
-        { nan, 11, 1.0f },                   // not finite: a gain of 0
+        {1.0f, -1, 1.0f},                 // no reduction: no dot (the fraction falls on dot -1)
+        {fromDb (-1.0), 0, 1.0f / 3.0f},  // dot 0 at 1/3, no whole dot
+        {0.5f, 2, 0.00687f},              // -6.02 dB: dots 0 and 1, dot 2 barely
+        {1.5f, 2, 0.00687f},              // the sensor sees |1 - gain|: like 0.5
+        {fromDb (-20.0), 6, 2.0f / 3.0f}, // 6 dots and 2/3 of the seventh
+        {0.0f, 11, 1.0f},                 // full reduction: every dot
+        {nan, 11, 1.0f},                  // not finite: a gain of 0
     };
     for (const auto& c : cases)
     {
@@ -211,16 +221,15 @@ TEST (Meter, GeometryScalesWithTheWidth)
 // The worked example drawn: -1 dB lights dots 1 .. 11 at 0.7 and dot 0 at 2/3.
 TEST (Meter, PaintsLitDotsAtTheirOpacity)
 {
-    for (const float holdTime : { 2.0f, 0.0f })
+    for (const float holdTime : {2.0f, 0.0f})
     {
         Ticking<Zorv::Meter> t (levelRecord (holdTime));
         t.meter.setBounds (0, 0, 35, 400);
         t.tick (fromDb (-1.0));
         t.meter.refresh (true); // the geometry at the component's width
         const auto image = t.meter.createComponentSnapshot (t.meter.getLocalBounds());
-        const auto centreAlpha = [&] (int dot) {
-            return image.getPixelAt (17, 10 + 25 * (dot + 1) + 7).getAlpha();
-        };
+        const auto centreAlpha = [&] (int dot)
+        { return image.getPixelAt (17, 10 + 25 * (dot + 1) + 7).getAlpha(); };
         EXPECT_NEAR (centreAlpha (0), 170, 2); // trunc (2/3 x 255)
         for (int dot = 1; dot < 12; ++dot)
             EXPECT_NEAR (centreAlpha (dot), 178, 2) << dot; // trunc (0.7 x 255)

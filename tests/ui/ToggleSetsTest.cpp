@@ -41,12 +41,16 @@ struct RadioFixture : ::testing::Test
 {
     void build()
     {
-        set = std::make_unique<Zorv::RadioButtonSet> (record(), processor.dsp().uiSpec, processor.valueTreeState);
+        set = std::make_unique<Zorv::RadioButtonSet> (record(), processor.dsp().uiSpec,
+                                                      processor.valueTreeState);
         set->addChangeListener (&changes);
         set->setBounds (0, 0, 118, 75);
     }
     Zorv::OptionsSpec& record() { return processor.dsp().radioButtonSets[0]; }
-    bool isOn (int i) { return processor.parameter (Zorv::mangleName ("rb", "Mode", record().options[i])).getValue() >= 0.5f; }
+    bool isOn (int i)
+    {
+        return processor.parameter (Zorv::mangleName ("rb", "Mode", record().options[i])).getValue() >= 0.5f;
+    }
     std::vector<bool> toggleStates()
     {
         std::vector<bool> states;
@@ -54,7 +58,7 @@ struct RadioFixture : ::testing::Test
             states.push_back (t->getToggleState());
         return states;
     }
-    std::vector<bool> parameterStates() { return { isOn (0), isOn (1), isOn (2) }; }
+    std::vector<bool> parameterStates() { return {isOn (0), isOn (1), isOn (2)}; }
 
     RigProcessor<uiRig> processor;
     ChangeCounter changes;
@@ -67,7 +71,7 @@ TEST_F (RadioFixture, ClickingTheChosenOptionChangesNothing)
     ChoiceRecorder recorder (processor, record());
     click (*set->toggles[2]);
     EXPECT_TRUE (set->toggles[2]->getToggleState());
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{ false, false, true }));
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, false, true}));
     EXPECT_EQ (changes.count, 0);
     EXPECT_TRUE (recorder.choices.empty()); // not even a passing write
     EXPECT_EQ (recorder.begun, 0);
@@ -78,8 +82,8 @@ TEST_F (RadioFixture, ClickingAnotherOptionChoosesItAtOnce)
     build();
     ChoiceRecorder recorder (processor, record());
     click (*set->toggles[0]);
-    EXPECT_EQ (toggleStates(), (std::vector<bool>{ true, false, false }));
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{ true, false, false }));
+    EXPECT_EQ (toggleStates(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{true, false, false}));
     EXPECT_EQ (changes.count, 1);
     EXPECT_EQ (set->chosenOption(), 0);
     // The processor saw the old or the new choice only, each write a whole gesture.
@@ -94,20 +98,21 @@ TEST_F (RadioFixture, ClickingAnotherOptionChoosesItAtOnce)
     EXPECT_EQ (processor.dsp().mode, 0);
 
     set->resized(); // the next layout keeps exactly that option on
-    EXPECT_EQ (toggleStates(), (std::vector<bool>{ true, false, false }));
+    EXPECT_EQ (toggleStates(), (std::vector<bool>{true, false, false}));
     dispatchMessages();
     EXPECT_EQ (changes.count, 1);
 }
 
-TEST_F (RadioFixture, ClickingTheMiddleOptionNeverPassesThroughAnother)
+// From "Bell" to "Shelf": with "Bell" off first, the processor would fall back
+// to "Wideband" for a moment.
+TEST_F (RadioFixture, ChoosingALowerOptionNeverPassesThroughTheFirst)
 {
     build();
-    click (*set->toggles[0]);
     ChoiceRecorder recorder (processor, record());
     click (*set->toggles[1]);
     ASSERT_FALSE (recorder.choices.empty());
     for (const int choice : recorder.choices)
-        EXPECT_TRUE (choice == 0 || choice == 1) << choice;
+        EXPECT_TRUE (choice == 2 || choice == 1) << choice;
     EXPECT_EQ (set->chosenOption(), 1);
 }
 
@@ -117,8 +122,8 @@ TEST_F (RadioFixture, LayoutMakesTheSetExclusiveWithoutChangingTheChoice)
     processor.setValue ("rb:Mode:Wideband", 1.0f);
     ASSERT_EQ (radioChoice (processor, record()), 2);
     build(); // lays the set out
-    EXPECT_EQ (toggleStates(), (std::vector<bool>{ false, false, true }));
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{ false, false, true }));
+    EXPECT_EQ (toggleStates(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, false, true}));
     processor.applyChanges();
     EXPECT_EQ (processor.dsp().mode, 2);
     dispatchMessages();
@@ -130,8 +135,8 @@ TEST_F (RadioFixture, HostChoiceMovesTheSet)
     build();
     ChoiceRecorder recorder (processor, record());
     processor.setValue ("rb:Mode:Shelf", 1.0f);
-    EXPECT_EQ (toggleStates(), (std::vector<bool>{ false, true, false }));
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{ false, true, false }));
+    EXPECT_EQ (toggleStates(), (std::vector<bool>{false, true, false}));
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, true, false}));
     for (const int choice : recorder.choices)
         EXPECT_TRUE (choice == 2 || choice == 1) << choice;
     dispatchMessages();
@@ -146,21 +151,20 @@ TEST_F (RadioFixture, HostTurningTheChoiceOffFallsBackToTheFirstOption)
     dispatchMessages();
     EXPECT_EQ (changes.count, 1);
     set->resized(); // the layout the change message brings
-    EXPECT_EQ (toggleStates(), (std::vector<bool>{ true, false, false }));
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{ true, false, false }));
+    EXPECT_EQ (toggleStates(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{true, false, false}));
     EXPECT_EQ (radioChoice (processor, record()), 0);
 }
 
 TEST (ToggleSet, ClickFlipsOnlyThatToggleAndBroadcasts)
 {
     Zorv::UiSpec ui;
-    Zorv::ToggleSet set ({ "Solo", { { nullptr, "Low" }, { nullptr, "High" } } }, ui);
+    Zorv::ToggleSet set ({"Solo", {{nullptr, "Low"}, {nullptr, "High"}}}, ui);
     ChangeCounter changes;
     set.addChangeListener (&changes);
     click (*set.toggles[1]);
     EXPECT_FALSE (set.toggles[0]->getToggleState());
     EXPECT_TRUE (set.toggles[1]->getToggleState());
-    EXPECT_EQ (set.toggles[1]->index, 1);
     EXPECT_EQ (set.toggles[1]->getButtonText(), "High");
     EXPECT_EQ (changes.count, 1);
 }
@@ -169,7 +173,7 @@ TEST (ToggleSet, ColumnLayoutInsetsAndScalesTheRows)
 {
     Zorv::UiSpec ui;
     ui.foregroundColour = 0xff123456;
-    Zorv::ToggleSet set ({ "Bands", { { nullptr, "A" }, { nullptr, "B" }, { nullptr, "C" } } }, ui);
+    Zorv::ToggleSet set ({"Bands", {{nullptr, "A"}, {nullptr, "B"}, {nullptr, "C"}}}, ui);
     set.uiScale = 2.0f;
     set.setBounds (0, 0, 236, 150);
     for (int i = 0; i < 3; ++i)
@@ -191,13 +195,12 @@ TEST (Toggle, DrawsTwoCirclesAndTheTextBesideThem)
     Zorv::Toggle toggle ("Link");
     toggle.setBounds (0, 0, 140, 20);
     toggle.fontHeight = 16.0f;
-    const auto alphaAt = [&] (int x, int y) {
-        return toggle.createComponentSnapshot (toggle.getLocalBounds()).getPixelAt (x, y).getAlpha();
-    };
-    EXPECT_LT (alphaAt (10, 10), 20);  // off: the centre is empty
-    EXPECT_GT (alphaAt (10, 0), 60);   // the outer circle's top, y 0.5 .. 19.5
-    EXPECT_GT (alphaAt (10, 4), 20);   // the inner circle's top, y 4.3
-    for (int x = 20; x < 23; ++x)      // between the circle and the text
+    const auto alphaAt = [&] (int x, int y)
+    { return toggle.createComponentSnapshot (toggle.getLocalBounds()).getPixelAt (x, y).getAlpha(); };
+    EXPECT_LT (alphaAt (10, 10), 20); // off: the centre is empty
+    EXPECT_GT (alphaAt (10, 0), 60);  // the outer circle's top, y 0.5 .. 19.5
+    EXPECT_GT (alphaAt (10, 4), 20);  // the inner circle's top, y 4.3
+    for (int x = 20; x < 23; ++x)     // between the circle and the text
         for (int y = 0; y < 20; ++y)
             EXPECT_LT (alphaAt (x, y), 10) << x << ", " << y;
     toggle.setToggleState (true, juce::dontSendNotification);

@@ -17,16 +17,16 @@ class uiRig : public Zorv::Plugin
 public:
     uiRig()
     {
-        knobs.push_back ({ &threshold, "Threshold", " dB", -60.0f, 0.0f });
+        knobs.push_back ({&threshold, "Threshold", " dB", -60.0f, 0.0f});
         knobs.push_back ({}); // a spacer
-        knobs.push_back ({ &frequency, "SC HPF", " Hz", 20.0f, 2000.0f, 200.0f });
-        smallKnobs.push_back ({ &makeUp, "Make Up", " dB", 0.0f, 24.0f });
-        smallKnobs.push_back ({ &boost, "SC_Boost_Gain", " dB", 0.0f, 24.0f });
-        toggles.push_back ({ &listen, "SC Listen" });
-        toggles.push_back ({ nullptr, "Unused" }); // no target: an empty cell
-        dropDowns.push_back ({ &detector, "Detector", { "Peak", "RMS", "Hybrid" } });
-        radioButtonSets.push_back ({ &mode, "Mode", { "Wideband", "Shelf", "Bell" } });
-        toggleSets.push_back ({ "Solo", { { &soloLow, "Low" }, { &soloHigh, "High" } } });
+        knobs.push_back ({&frequency, "SC HPF", " Hz", 20.0f, 2000.0f, 200.0f});
+        smallKnobs.push_back ({&makeUp, "Make Up", " dB", 0.0f, 24.0f});
+        smallKnobs.push_back ({&boost, "SC_Boost_Gain", " dB", 0.0f, 24.0f});
+        toggles.push_back ({&listen, "SC Listen"});
+        toggles.push_back ({nullptr, "Unused"}); // no target: an empty cell
+        dropDowns.push_back ({&detector, "Detector", {"Peak", "RMS", "Hybrid"}});
+        radioButtonSets.push_back ({&mode, "Mode", {"Wideband", "Shelf", "Bell"}});
+        toggleSets.push_back ({"Solo", {{&soloLow, "Low"}, {&soloHigh, "High"}}});
         finaliseSpecs();
     }
 
@@ -50,21 +50,21 @@ class groupRig : public Zorv::Plugin
 public:
     groupRig()
     {
-        knobGroups.push_back ({ "Low",
-                                { { &low[0], "Gain", " dB", -12.0f, 12.0f },
-                                  { &low[1], "Freq", " Hz", 20.0f, 2000.0f, 200.0f },
-                                  { &low[2], "Q", "", 0.1f, 10.0f },
-                                  { &low[3], "Attack", " ms", 1.0f, 100.0f },
-                                  { &low[4], "Release", " ms", 10.0f, 1000.0f } } });
+        knobGroups.push_back ({"Low",
+                               {{&low[0], "Gain", " dB", -12.0f, 12.0f},
+                                {&low[1], "Freq", " Hz", 20.0f, 2000.0f, 200.0f},
+                                {&low[2], "Q", "", 0.1f, 10.0f},
+                                {&low[3], "Attack", " ms", 1.0f, 100.0f},
+                                {&low[4], "Release", " ms", 10.0f, 1000.0f}}});
         knobGroups.push_back (
-            { "High", { { &high[0], "Gain", " dB", -12.0f, 12.0f }, { &high[1], "Freq", " Hz", 20.0f, 2000.0f } } });
+            {"High", {{&high[0], "Gain", " dB", -12.0f, 12.0f}, {&high[1], "Freq", " Hz", 20.0f, 2000.0f}}});
         finaliseSpecs();
     }
 
     Zorv::Stereo<float> process (Zorv::Stereo<float> x) override { return x; }
 
-    float low[5] = { 0.0f, 100.0f, 1.0f, 10.0f, 100.0f };
-    float high[2] = { 0.0f, 1000.0f };
+    float low[5] = {0.0f, 100.0f, 1.0f, 10.0f, 100.0f};
+    float high[2] = {0.0f, 1000.0f};
 };
 
 // The two standard meters and two gain-reduction meters, fed from process().
@@ -73,9 +73,9 @@ class meterRig : public Zorv::Plugin
 public:
     meterRig()
     {
-        knobs.push_back ({ &gain, "Gain", "", 0.0f, 1.0f });
-        meters.push_back ({ "GR", 0.0f, -36.0f, true, true, 0.25f, 2.0f, false });
-        meters.push_back ({ "GR 2", 0.0f, -36.0f, true, false, 0.25f, 2.0f, false });
+        knobs.push_back ({&gain, "Gain", "", 0.0f, 1.0f});
+        meters.push_back ({"GR", 0.0f, -36.0f, true, true, 0.25f, 2.0f, false});
+        meters.push_back ({"GR 2", 0.0f, -36.0f, true, false, 0.25f, 2.0f, false});
         finaliseSpecs();
     }
 
@@ -95,7 +95,7 @@ public:
     explicit manyKnobsRig (size_t n = 19) : values (n, 0.5f)
     {
         for (size_t i = 0; i < n; ++i)
-            knobs.push_back ({ &values[i], "Knob " + std::to_string (i), "", 0.0f, 1.0f });
+            knobs.push_back ({&values[i], "Knob " + std::to_string (i), "", 0.0f, 1.0f});
         finaliseSpecs();
     }
 
@@ -119,7 +119,10 @@ struct RigProcessor : KvPluginInstance<Dsp>
             throw std::runtime_error ("no parameter " + id.toStdString());
         return *p;
     }
-    float value (const juce::String& id) { return parameter (id).convertFrom0to1 (parameter (id).getValue()); }
+    float value (const juce::String& id)
+    {
+        return parameter (id).convertFrom0to1 (parameter (id).getValue());
+    }
     // A host change on the message thread.
     void setValue (const juce::String& id, float value)
     {
@@ -142,7 +145,10 @@ struct RigProcessor : KvPluginInstance<Dsp>
 };
 
 // Runs the message loop until the posted messages (clicks, change messages) are handled.
-inline void dispatchMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (30); }
+inline void dispatchMessages()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+}
 
 // A click as the user's: posted to the message loop and handled there.
 inline void click (juce::Button& button)

@@ -18,7 +18,7 @@ TEST (CompressorAutomation, ThresholdChangeMidRenderReachesTheGainAtItsBlock)
     options.settings = Settings{{"Softclip", 0.0}}; // -10 dB lies below the default knee
     options.timedSettings = {{changeBlock, {"Threshold", -40.0}}};
     const auto out = CompressorHost::render (in, options);
-    ASSERT_EQ (out.audio.samples.getNumSamples (), length);
+    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
 
     const int change = changeBlock * blockSize;
     for (int channel = 0; channel < 2; ++channel)

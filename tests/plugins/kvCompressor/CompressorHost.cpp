@@ -7,7 +7,7 @@
 
 namespace CompressorHost
 {
-std::unique_ptr<Zorv::Host::HostedPlugin> load ()
+std::unique_ptr<Zorv::Host::HostedPlugin> load()
 {
     juce::String error;
     auto plugin = Zorv::Host::HostedPlugin::load (KVCOMPRESSOR_BUNDLE, error);
@@ -18,7 +18,7 @@ std::unique_ptr<Zorv::Host::HostedPlugin> load ()
 Rendered render (const Zorv::Host::Audio& input, const Options& options)
 {
     Rendered result;
-    auto plugin = load ();
+    auto plugin = load();
     if (plugin == nullptr)
         return result;
     Zorv::Host::RenderSettings settings;
@@ -29,10 +29,10 @@ Rendered render (const Zorv::Host::Audio& input, const Options& options)
     settings.timedSettings = options.timedSettings;
     juce::String error;
     auto audio = Zorv::Host::render (*plugin, input, options.sideChain, settings, error);
-    EXPECT_TRUE (audio.has_value ()) << error;
+    EXPECT_TRUE (audio.has_value()) << error;
     if (audio)
         result.audio = std::move (*audio);
-    result.latency = plugin->latencySamples ();
+    result.latency = plugin->latencySamples();
     return result;
 }
 

@@ -13,7 +13,7 @@ namespace CompressorHost
 {
 using Settings = std::vector<Zorv::Host::ParameterSetting>;
 
-std::unique_ptr<Zorv::Host::HostedPlugin> load ();
+std::unique_ptr<Zorv::Host::HostedPlugin> load();
 
 struct Rendered
 {

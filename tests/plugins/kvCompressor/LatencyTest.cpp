@@ -41,7 +41,7 @@ class CompressorLatency : public testing::TestWithParam<LatencyCase>
 // reports, which without oversampling is the lookahead in samples.
 TEST_P (CompressorLatency, AnImpulseComesOutAtTheReportedLatency)
 {
-    const auto c = GetParam ();
+    const auto c = GetParam();
     const int at = 3000, length = 8000;
     const float height = 0.1f;
     const auto in =
@@ -51,7 +51,7 @@ TEST_P (CompressorLatency, AnImpulseComesOutAtTheReportedLatency)
     options.settings =
         Settings{{"Lookahead", c.lookaheadMs}, {"Oversampling", double (c.oversampling)}, {"Softclip", 0.0}};
     const auto out = CompressorHost::render (in, options);
-    ASSERT_EQ (out.audio.samples.getNumSamples (), length);
+    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
 
     const int factor = 1 << c.oversampling;
     const int lookaheadSamples = int (std::floor (c.lookaheadMs * 0.001 * c.rate * factor));
@@ -80,7 +80,7 @@ TEST_P (CompressorLatency, AnImpulseComesOutAtTheReportedLatency)
     }
 }
 
-std::vector<LatencyCase> latencyCases ()
+std::vector<LatencyCase> latencyCases()
 {
     std::vector<LatencyCase> cases;
     for (double rate : {44100.0, 48000.0})
@@ -91,7 +91,7 @@ std::vector<LatencyCase> latencyCases ()
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesLookaheadsAndOversampling, CompressorLatency,
-                          testing::ValuesIn (latencyCases ()), caseName);
+                          testing::ValuesIn (latencyCases()), caseName);
 
 // The side chain sees the undelayed input: by the time a burst reaches the
 // output its gain has settled, where without lookahead the burst's start

@@ -18,9 +18,9 @@ constexpr int lookahead = 240; // 5 ms at 48 kHz
 void expectDelayedCopy (const Zorv::Host::Audio& in, const CompressorHost::Rendered& out, int delay)
 {
     ASSERT_EQ (out.latency, delay);
-    ASSERT_EQ (out.audio.samples.getNumSamples (), in.samples.getNumSamples ());
+    ASSERT_EQ (out.audio.samples.getNumSamples(), in.samples.getNumSamples());
     for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < in.samples.getNumSamples (); ++i)
+        for (int i = 0; i < in.samples.getNumSamples(); ++i)
             ASSERT_EQ (out.audio.samples.getSample (channel, i),
                        i < delay ? 0.0f : in.samples.getSample (channel, i - delay))
                 << "channel " << channel << " sample " << i;
@@ -28,7 +28,7 @@ void expectDelayedCopy (const Zorv::Host::Audio& in, const CompressorHost::Rende
 
 // Settings under which the compressed path changes nothing: no detector level
 // reaches the knee, no make-up, no soft clip.
-Settings transparent ()
+Settings transparent()
 {
     return Settings{{"Lookahead", 5.0}, {"Softclip", 0.0}};
 }
@@ -36,8 +36,8 @@ Settings transparent ()
 float peak (const Zorv::Host::Audio& audio)
 {
     float m = 0.0f;
-    for (int channel = 0; channel < audio.samples.getNumChannels (); ++channel)
-        m = std::max (m, audio.samples.getMagnitude (channel, 0, audio.samples.getNumSamples ()));
+    for (int channel = 0; channel < audio.samples.getNumChannels(); ++channel)
+        m = std::max (m, audio.samples.getMagnitude (channel, 0, audio.samples.getNumSamples()));
     return m;
 }
 } // namespace
@@ -69,7 +69,7 @@ TEST (CompressorOutput, TogglingBypassKeepsTheAudioInTime)
     {
         SCOPED_TRACE (firstState);
         CompressorHost::Options options;
-        options.settings = transparent ();
+        options.settings = transparent();
         options.settings.push_back ({"Bypass", firstState});
         for (int block : {10, 11, 30, 60})
         {

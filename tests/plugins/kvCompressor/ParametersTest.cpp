@@ -66,54 +66,54 @@ int stepsOf (const Expected& e)
 
 TEST (CompressorParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
 {
-    auto plugin = CompressorHost::load ();
+    auto plugin = CompressorHost::load();
     ASSERT_NE (plugin, nullptr);
-    const auto& parameters = plugin->instance ().getParameters ();
+    const auto& parameters = plugin->instance().getParameters();
     // JUCE's VST3 client appends the host's own bypass parameter.
-    ASSERT_EQ (parameters.size (), int (expectedParameters.size ()) + 1);
+    ASSERT_EQ (parameters.size(), int (expectedParameters.size()) + 1);
 
-    for (size_t i = 0; i < expectedParameters.size (); ++i)
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
     {
         const auto& e = expectedParameters[i];
         const auto& p = *parameters[int (i)];
         SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString (), e.id);
-        EXPECT_TRUE (p.isAutomatable ());
+        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
+        EXPECT_TRUE (p.isAutomatable());
         if (e.kind == Kind::Float)
         {
             const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value ());
+            ASSERT_TRUE (range.has_value());
             EXPECT_NEAR (range->start, e.min, 1e-6);
             EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue () * (e.max - e.min), e.defaultValue, 1e-3);
+            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
         }
         else
         {
-            EXPECT_EQ (p.getNumSteps (), stepsOf (e));
-            EXPECT_NEAR (p.getDefaultValue () * (stepsOf (e) - 1), e.defaultValue, 1e-6);
+            EXPECT_EQ (p.getNumSteps(), stepsOf (e));
+            EXPECT_NEAR (p.getDefaultValue() * (stepsOf (e) - 1), e.defaultValue, 1e-6);
         }
     }
-    EXPECT_TRUE (parameters.getLast () == plugin->instance ().getBypassParameter ());
+    EXPECT_TRUE (parameters.getLast() == plugin->instance().getBypassParameter());
 }
 
 TEST (CompressorParameters, IdentifiersStepsAndVersionHintsFollowTheRecords)
 {
     const auto processor = std::make_unique<KvPluginInstance<kvCompressor>> ("kvCompressor");
-    const auto& parameters = processor->getParameters ();
-    ASSERT_EQ (parameters.size (), int (expectedParameters.size ()));
-    for (size_t i = 0; i < expectedParameters.size (); ++i)
+    const auto& parameters = processor->getParameters();
+    ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
     {
         const auto& e = expectedParameters[i];
         SCOPED_TRACE (e.id);
         auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[int (i)]);
         ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID ().toStdString (), e.id);
-        EXPECT_EQ (p->getName (1024).toStdString (), e.id);
-        EXPECT_EQ (p->getVersionHint (), int (i) + 1);
-        const auto& range = p->getNormalisableRange ();
+        EXPECT_EQ (p->getParameterID().toStdString(), e.id);
+        EXPECT_EQ (p->getName (1024).toStdString(), e.id);
+        EXPECT_EQ (p->getVersionHint(), int (i) + 1);
+        const auto& range = p->getNormalisableRange();
         EXPECT_FLOAT_EQ (range.start, e.min);
         EXPECT_FLOAT_EQ (range.end, e.max);
-        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue ()), e.defaultValue);
+        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue);
         if (e.kind == Kind::Float)
         {
             EXPECT_FLOAT_EQ (range.interval, 0.01f);
@@ -124,7 +124,7 @@ TEST (CompressorParameters, IdentifiersStepsAndVersionHintsFollowTheRecords)
 
 TEST (CompressorParameters, KnobRecordsCarryTheirUnitsAndCentres)
 {
-    const auto owner = std::make_unique<kvCompressor> (); // too big for the stack
+    const auto owner = std::make_unique<kvCompressor>(); // too big for the stack
     auto& dsp = *owner;
     struct Knob
     {
@@ -150,9 +150,9 @@ TEST (CompressorParameters, KnobRecordsCarryTheirUnitsAndCentres)
     for (auto* row : {&dsp.knobs, &dsp.smallKnobs})
         for (auto& knob : *row)
             knobs.push_back (&knob);
-    ASSERT_EQ (dsp.knobs.size (), 5u);
-    ASSERT_EQ (knobs.size (), expected.size ());
-    for (size_t i = 0; i < expected.size (); ++i)
+    ASSERT_EQ (dsp.knobs.size(), 5u);
+    ASSERT_EQ (knobs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
     {
         SCOPED_TRACE (expected[i].name);
         EXPECT_EQ (knobs[i]->name, expected[i].name);
@@ -162,18 +162,18 @@ TEST (CompressorParameters, KnobRecordsCarryTheirUnitsAndCentres)
         EXPECT_TRUE (knobs[i]->active); // until the first update()
     }
 
-    ASSERT_EQ (dsp.meters.size (), 3u);
+    ASSERT_EQ (dsp.meters.size(), 3u);
     EXPECT_EQ (dsp.meters[2].name, "GR");
     EXPECT_TRUE (dsp.meters[2].gainReduction);
     EXPECT_TRUE (dsp.meters[2].showScale);
     EXPECT_FALSE (dsp.meters[2].showRms);
 
     // The sensor choice enables exactly one of the two sensor knobs.
-    dsp.update ();
+    dsp.update();
     EXPECT_TRUE (dsp.smallKnobs[2].active);  // Peak Hold
     EXPECT_FALSE (dsp.smallKnobs[3].active); // RMS Time
     dsp.sensorType = 1;
-    dsp.update ();
+    dsp.update();
     EXPECT_FALSE (dsp.smallKnobs[2].active);
     EXPECT_TRUE (dsp.smallKnobs[3].active);
 }

@@ -19,7 +19,7 @@ constexpr float rate = 48000.0f;
 // The DSP object on its own (too big for the stack), as the processor drives it.
 std::unique_ptr<kvCompressor> makeCompressor (float sampleRate = rate)
 {
-    auto dsp = std::make_unique<kvCompressor> ();
+    auto dsp = std::make_unique<kvCompressor>();
     dsp->reset (sampleRate);
     return dsp;
 }
@@ -29,7 +29,7 @@ std::vector<Zorv::Stereo<float>> listen (kvCompressor& dsp, const std::vector<fl
 {
     dsp.sideChainSource = 2;
     dsp.scListen = true;
-    dsp.update ();
+    dsp.update();
     std::vector<Zorv::Stereo<float>> out;
     for (float s : sideChain)
     {
@@ -53,17 +53,17 @@ std::vector<float> sineSamples (int length, float amplitude)
 TEST (CompressorRobustness, NonFiniteSideChainValuesDoNotStickInTheFilters)
 {
     for (float bad :
-         {std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::infinity (), 3.0e38f})
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f})
     {
         SCOPED_TRACE (bad);
-        auto reference = makeCompressor ();
-        auto tested = makeCompressor ();
-        for (auto* dsp : {reference.get (), tested.get ()})
+        auto reference = makeCompressor();
+        auto tested = makeCompressor();
+        for (auto* dsp : {reference.get(), tested.get()})
             dsp->scBoost.settings.gainDb = 24.0f;
 
         // Silence, the bad value (plain silence for the reference), then a sine.
         std::vector<float> clean (100, 0.0f), spoiled (100, 0.0f);
-        spoiled.back () = bad;
+        spoiled.back() = bad;
         for (float s : sineSamples (4800, 0.5f))
         {
             clean.push_back (s);
@@ -71,7 +71,7 @@ TEST (CompressorRobustness, NonFiniteSideChainValuesDoNotStickInTheFilters)
         }
         const auto expected = listen (*reference, clean);
         const auto heard = listen (*tested, spoiled);
-        for (size_t i = 0; i < heard.size (); ++i)
+        for (size_t i = 0; i < heard.size(); ++i)
         {
             ASSERT_EQ (heard[i].left, expected[i].left) << i;
             ASSERT_EQ (heard[i].right, expected[i].right) << i;
@@ -83,16 +83,16 @@ TEST (CompressorRobustness, NonFiniteSideChainValuesDoNotStickInTheFilters)
 // back to what the side chain says.
 TEST (CompressorRobustness, GainRecoversAfterANonFiniteSideChainValue)
 {
-    auto dsp = makeCompressor ();
+    auto dsp = makeCompressor();
     dsp->sideChainSource = 2;
     dsp->compSettings.thresholdDb = -20.0f;
     dsp->softClip = false;
-    dsp->update ();
+    dsp->update();
     const auto sideChain = sineSamples (9600, 1.0f);
     Zorv::Stereo<float> y;
-    for (size_t i = 0; i < sideChain.size (); ++i)
+    for (size_t i = 0; i < sideChain.size(); ++i)
     {
-        dsp->sideChainSample = i == 4800 ? std::numeric_limits<float>::quiet_NaN () : sideChain[i];
+        dsp->sideChainSample = i == 4800 ? std::numeric_limits<float>::quiet_NaN() : sideChain[i];
         y = dsp->process ({0.5f, 0.5f});
         ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right)) << i;
     }
@@ -104,9 +104,9 @@ TEST (CompressorRobustness, GainRecoversAfterANonFiniteSideChainValue)
 // write, whatever the lookahead setting.
 TEST (CompressorRobustness, ProcessingBeforeTheFirstResetIsSafe)
 {
-    auto dsp = std::make_unique<kvCompressor> ();
+    auto dsp = std::make_unique<kvCompressor>();
     dsp->lookahead.delayMs = 10.0f;
-    dsp->update ();
+    dsp->update();
     for (int i = 0; i < 16; ++i)
     {
         const auto y = dsp->process ({0.25f, -0.25f});
@@ -141,7 +141,7 @@ TEST (CompressorRobustness, BoostAtTwentyKilohertzStaysStableAtLowHostRates)
         options.sampleRate = hostRate;
         options.settings = Settings{{"SC_Listen", 1.0}, {"SC_Boost_Gain", 24.0}, {"SC_Boost_Freq", 20000.0}};
         const auto out = CompressorHost::render (in, options);
-        ASSERT_EQ (out.audio.samples.getNumSamples (), length);
+        ASSERT_EQ (out.audio.samples.getNumSamples(), length);
         EXPECT_GT (out.audio.samples.getMagnitude (0, 0, length), 0.1f);
         EXPECT_LT (out.audio.samples.getMagnitude (0, length / 2, length / 2), 1e-6f);
     }
@@ -151,11 +151,11 @@ TEST (CompressorRobustness, BoostAtTwentyKilohertzStaysStableAtLowHostRates)
 // even while SC Listen plays the side chain.
 TEST (CompressorRobustness, MetersShowInputGainAndCompressedOutput)
 {
-    auto dsp = makeCompressor ();
+    auto dsp = makeCompressor();
     dsp->compSettings.thresholdDb = -20.0f;
     dsp->scListen = true;
     dsp->softClip = false;
-    dsp->update ();
+    dsp->update();
     for (int i = 0; i < 3; ++i)
         dsp->takePeakLevel (size_t (i));
     Zorv::Stereo<float> heard, lastIn;

@@ -14,7 +14,7 @@ namespace
 constexpr double rate = 48000.0;
 
 // RMS detection on steady sines, threshold -20 dB, ratio 4, hard knee.
-Settings rmsSettings ()
+Settings rmsSettings()
 {
     return Settings{{"Threshold", -20.0}, {"Ratio", 4.0},     {"Knee", 0.0},     {"Attack", 0.1},
                     {"Release", 10.0},    {"RMS_Time", 10.0}, {"Softclip", 0.0}, {"rb:Sensor:RMS", 1.0}};
@@ -57,7 +57,7 @@ TEST (CompressorSideChain, LinkGivesBothChannelsTheDeeperReduction)
     {
         SCOPED_TRACE (link);
         CompressorHost::Options options;
-        options.settings = rmsSettings ();
+        options.settings = rmsSettings();
         options.settings.push_back ({"Link", link ? 1.0 : 0.0});
         const auto out = CompressorHost::render (in, options);
         // The loud left channel: 20 dB over the threshold at 4:1.
@@ -77,7 +77,7 @@ TEST (CompressorSideChain, FeedbackDetectsTheCompressedSignal)
     {
         SCOPED_TRACE (levelDb);
         CompressorHost::Options options;
-        options.settings = rmsSettings ();
+        options.settings = rmsSettings();
         options.settings.push_back ({"rb:Side_Chain:Feedback", 1.0});
         const auto in = CompressorHost::sine (amplitude (levelDb), 1000.0, length, rate);
         const auto out = CompressorHost::render (in, options);
@@ -105,16 +105,16 @@ TEST (CompressorSideChain, ExternalSideChainDucksTheMainInputOnlyWhileItIsLoud)
     }
     juce::String error;
     const auto sideChain = Zorv::Host::readWav (file, error);
-    file.deleteFile ();
-    ASSERT_TRUE (sideChain.has_value ()) << error;
+    file.deleteFile();
+    ASSERT_TRUE (sideChain.has_value()) << error;
 
     const auto in = CompressorHost::sine (amplitude (-10.0), 1000.0, length, rate);
     CompressorHost::Options options;
-    options.settings = rmsSettings ();
+    options.settings = rmsSettings();
     options.settings.push_back ({"rb:Side_Chain:External", 1.0});
     options.sideChain = &*sideChain;
     const auto out = CompressorHost::render (in, options);
-    ASSERT_EQ (out.audio.samples.getNumSamples (), length);
+    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
     for (int channel = 0; channel < 2; ++channel)
     {
         EXPECT_EQ (CompressorHost::gainDb (in, out.audio, channel, half - measured, measured), 0.0);
@@ -124,7 +124,7 @@ TEST (CompressorSideChain, ExternalSideChainDucksTheMainInputOnlyWhileItIsLoud)
     }
 
     // The control: detecting its own input, the main signal is compressed throughout.
-    options.settings = rmsSettings ();
+    options.settings = rmsSettings();
     options.sideChain = nullptr;
     const auto normal = CompressorHost::render (in, options);
     EXPECT_NEAR (CompressorHost::gainDb (in, normal.audio, 0, half - measured, measured), -7.5, 0.05);

@@ -70,7 +70,7 @@ class CompressorStaticCurve : public testing::TestWithParam<Curve>
 // knee's bounds (-32 dB with knee, -20 dB).
 TEST_P (CompressorStaticCurve, SettledGainFollowsTheCurveWithinFiveHundredthsOfADb)
 {
-    const auto curve = GetParam ();
+    const auto curve = GetParam();
     const int length = int (rate / 2);
     const int measured = 4800; // 100 periods at the end
     for (double levelDb : {-40.0, -33.0, -30.5, -27.0, -23.0, -21.0, -19.0, -17.0, -14.0, -10.0, -5.0, 0.0})
@@ -86,7 +86,7 @@ TEST_P (CompressorStaticCurve, SettledGainFollowsTheCurveWithinFiveHundredthsOfA
 
         const auto in = CompressorHost::sine (std::pow (10.0, levelDb / 20.0), 1000.0, length, rate);
         const auto out = CompressorHost::render (in, options);
-        ASSERT_EQ (out.audio.samples.getNumSamples (), length);
+        ASSERT_EQ (out.audio.samples.getNumSamples(), length);
         const double expected = curve.linear ? linearDomainGainDb (levelDb, curve.kneeDb)
                                              : dbDomainGainDb (levelDb, curve.kneeDb);
         for (int channel = 0; channel < 2; ++channel)

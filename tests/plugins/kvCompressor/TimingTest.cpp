@@ -25,8 +25,8 @@ Zorv::Host::Audio steppedSine (double rate, double before, double after, int ste
 // Gain in dB, sample by sample, of channel 0.
 std::vector<double> gainTrace (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out)
 {
-    std::vector<double> trace ((size_t)in.samples.getNumSamples ());
-    for (size_t i = 0; i < trace.size (); ++i)
+    std::vector<double> trace ((size_t)in.samples.getNumSamples());
+    for (size_t i = 0; i < trace.size(); ++i)
         trace[i] =
             20.0 *
             std::log10 (std::fabs (out.samples.getSample (0, int (i)) / in.samples.getSample (0, int (i))));
@@ -37,11 +37,11 @@ std::vector<double> gainTrace (const Zorv::Host::Audio& in, const Zorv::Host::Au
 // the step, the crossings interpolated between samples.
 double tenToNinetyMs (const std::vector<double>& trace, int stepAt, double rate)
 {
-    const double start = trace[size_t (stepAt - 1)], end = trace.back ();
+    const double start = trace[size_t (stepAt - 1)], end = trace.back();
     const auto crossing = [&] (double fraction)
     {
         const double level = start + fraction * (end - start);
-        for (size_t i = size_t (stepAt); i < trace.size (); ++i)
+        for (size_t i = size_t (stepAt); i < trace.size(); ++i)
             if ((trace[i] - level) * (end - start) >= 0.0)
                 return double (i - 1) + (level - trace[i - 1]) / (trace[i] - trace[i - 1]);
         return -1.0;
@@ -76,10 +76,10 @@ TEST (CompressorTiming, AttackTimeFollowsTheKnob)
         const int length = stepAt + int (c.rate * c.ms * 0.006) + 1000;
         const auto in = steppedSine (c.rate, 0.01, 1.0, stepAt, length);
         const auto out = CompressorHost::render (in, options);
-        ASSERT_EQ (out.audio.samples.getNumSamples (), length);
+        ASSERT_EQ (out.audio.samples.getNumSamples(), length);
         const auto trace = gainTrace (in, out.audio);
         EXPECT_EQ (trace[size_t (stepAt - 1)], 0.0);
-        EXPECT_NEAR (trace.back (), -12.74, 0.03); // a -3 dB peak level against the hard knee
+        EXPECT_NEAR (trace.back(), -12.74, 0.03); // a -3 dB peak level against the hard knee
         EXPECT_NEAR (tenToNinetyMs (trace, stepAt, c.rate), c.ms, 0.02 * c.ms);
     }
 }
@@ -101,10 +101,10 @@ TEST (CompressorTiming, ReleaseTimeFollowsTheKnob)
         const int length = stepAt + int (c.rate * c.ms * 0.006) + 1000;
         const auto in = steppedSine (c.rate, 1.0, 0.03, stepAt, length);
         const auto out = CompressorHost::render (in, options);
-        ASSERT_EQ (out.audio.samples.getNumSamples (), length);
+        ASSERT_EQ (out.audio.samples.getNumSamples(), length);
         const auto trace = gainTrace (in, out.audio);
         EXPECT_NEAR (trace[size_t (stepAt - 1)], -15.0, 0.01);
-        EXPECT_NEAR (trace.back (), 0.0, 0.01);
+        EXPECT_NEAR (trace.back(), 0.0, 0.01);
         EXPECT_NEAR (tenToNinetyMs (trace, stepAt, c.rate), c.ms, 0.02 * c.ms);
     }
 }
