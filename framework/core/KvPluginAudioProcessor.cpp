@@ -209,9 +209,9 @@ void KvPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         auto out = sampleRateConverter.bypassed ? plugin.process (in) : sampleRateConverter.process (in);
         out = { finiteOrZero (out.left), finiteOrZero (out.right) };
         if (meterInput)
-            plugin.rmsSensors[0].process (in);
+            plugin.rmsSensors[0].add (in);
         if (meterOutput)
-            plugin.rmsSensors[1].process (out);
+            plugin.rmsSensors[1].add (out);
         left[i] = out.left;
         if (right != nullptr)
             right[i] = out.right;

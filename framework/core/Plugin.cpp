@@ -6,9 +6,6 @@ namespace Zorv
 {
 namespace
 {
-float biggerMagnitude (Stereo<float> v) { return std::fabs (v.left) > std::fabs (v.right) ? v.left : v.right; }
-float smallerMagnitude (Stereo<float> v) { return std::fabs (v.left) < std::fabs (v.right) ? v.left : v.right; }
-
 template <typename Visit>
 void forEachKnob (Plugin& p, Visit&& visit)
 {
@@ -29,22 +26,6 @@ Plugin::Plugin()
 }
 
 Plugin::~Plugin() = default;
-
-Stereo<float> Plugin::updatePeakLevel (std::size_t meterIndex, Stereo<float> x) noexcept
-{
-    auto& slot = peakLevels[meterIndex];
-    const auto held = slot.load();
-    if (meters[meterIndex].gainReduction)
-    {
-        if (smallerMagnitude (held) > smallerMagnitude (x))
-            slot.store (x);
-    }
-    else if (std::fabs (biggerMagnitude (held)) < std::fabs (biggerMagnitude (x)))
-    {
-        slot.store (x);
-    }
-    return x;
-}
 
 Stereo<float> Plugin::takePeakLevel (std::size_t meterIndex) noexcept
 {

@@ -7,6 +7,7 @@
 #include "dsp/LongRmsSensor.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -33,8 +34,18 @@ public:
 
     virtual void onTempoChanged() {}
 
-    // Raises the peak slot of a meter from x and returns x unchanged.
-    Stereo<float> updatePeakLevel (std::size_t meterIndex, Stereo<float> x) noexcept;
+    // Raises the peak slot of a meter from x and returns x unchanged. A level
+    // slot keeps the pair whose larger magnitude is larger; a gain-reduction
+    // slot keeps the pair whose smaller gain is smaller. NaN compares false.
+    Stereo<float> updatePeakLevel (std::size_t meterIndex, Stereo<float> x) noexcept
+    {
+        auto& slot = peakLevels[meterIndex];
+        const auto held = slot.load();
+        if (meters[meterIndex].gainReduction ? smaller (held) > smaller (x)
+                                             : std::fabs (bigger (held)) < std::fabs (bigger (x)))
+            slot.store (x);
+        return x;
+    }
 
     // Takes a meter's peak since the last call and leaves its resting value
     // (1 for a gain-reduction meter, 0 for a level meter).
@@ -69,6 +80,8 @@ public:
     int oversamplingFactor = 1;
 
 private:
+    static float bigger (Stereo<float> v) { return std::fabs (v.left) > std::fabs (v.right) ? v.left : v.right; }
+    static float smaller (Stereo<float> v) { return std::fabs (v.left) < std::fabs (v.right) ? v.left : v.right; }
     void setKnobActive (std::string_view name, bool active) noexcept;
 };
 } // namespace Zorv

@@ -38,6 +38,14 @@ public:
 
     Mono<float> process (Mono<float> x) override
     {
+        add (x);
+        return {currentRms ()};
+    }
+
+    // Feeds one sample without forming the reading, for owners that read it
+    // elsewhere (the meters read it on the editor's timer).
+    void add (Mono<float> x)
+    {
         float q = x.value * x.value;
         if (std::isnan (q))
             q = 0.0f;
@@ -47,7 +55,6 @@ public:
             ++sampleIndex;
         else
             completeBlock ();
-        return {currentRms ()};
     }
 
     void update () override
@@ -115,5 +122,11 @@ private:
 
 template <int B, int S> class LongRmsSensorStereo : public StereoComponent<float, LongRmsSensorMono<B, S>>
 {
+public:
+    void add (Stereo<float> x)
+    {
+        this->left.add ({x.left});
+        this->right.add ({x.right});
+    }
 };
 } // namespace Zorv
