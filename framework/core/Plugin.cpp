@@ -67,6 +67,8 @@ void Plugin::finaliseSpecs()
         for (auto& toggle : set.members)
             if (toggle.target != nullptr)
                 toggle.defaultValue = *toggle.target;
+    for (std::size_t i = 0; i < meters.size() && i < maxMeters; ++i)
+        takePeakLevel (i); // a gain-reduction slot rests at unity, a level slot at 0
     ready = true;
 }
 } // namespace Zorv

@@ -117,8 +117,8 @@ TEST (PeakSlots, LevelSlotKeepsTheLargerMagnitudePair)
 TEST (PeakSlots, GainReductionSlotKeepsTheDeepestReduction)
 {
     RecordsPlugin p;
-    p.takePeakLevel (2); // a gain-reduction slot rests at unity
-    EXPECT_EQ (p.peakLevels[2].load().left, 1.0f);
+    EXPECT_EQ (p.peakLevels[2].load().left, 1.0f); // rests at unity from the start
+    EXPECT_EQ (p.peakLevels[0].load().left, 0.0f);
     p.updatePeakLevel (2, { 0.5f, 0.8f });
     EXPECT_EQ (p.peakLevels[2].load().left, 0.5f);
     p.updatePeakLevel (2, { 0.6f, 0.9f });
