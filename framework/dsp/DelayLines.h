@@ -17,6 +17,14 @@ namespace detail
 // it, and the rate-sized buffers never grow beyond it.
 inline constexpr double maxSampleRate = 1536000.0;
 
+// The ring position d frames behind writeIndex, for 0 <= writeIndex < size and
+// 0 <= d <= size: one conditional add where a modulo would divide every sample.
+inline std::int32_t ringPosition (std::int32_t writeIndex, std::int32_t d, std::int32_t size)
+{
+    const std::int32_t p = writeIndex - d;
+    return p < 0 ? p + size : p;
+}
+
 // A delay in samples, truncated towards zero and kept within 0 .. capacity.
 inline std::int32_t delayInSamples (double samples, std::int32_t capacity)
 {
@@ -72,7 +80,7 @@ public:
 
     T process (T x) override
     {
-        const T y = delaySamples == 0 ? x : buffer[Math::wrap (writeIndex - delaySamples, size)];
+        const T y = delaySamples == 0 ? x : buffer[detail::ringPosition (writeIndex, delaySamples, size)];
         buffer[writeIndex] = x;
         if (++writeIndex >= size)
             writeIndex = 0;
@@ -106,7 +114,7 @@ public:
 
     T process (T x) override
     {
-        const T y = delaySamples == 0 ? x : ring[Math::wrap (writeIndex - delaySamples, capacity)];
+        const T y = delaySamples == 0 ? x : ring[detail::ringPosition (writeIndex, delaySamples, capacity)];
         ring[writeIndex] = x;
         if (++writeIndex >= capacity)
             writeIndex = 0;
@@ -143,7 +151,7 @@ public:
         buffer[writeIndex] = x;
         if (++writeIndex >= size)
             writeIndex = 0;
-        return d == 0 ? x : buffer[Math::wrap (writeIndex - d, size)];
+        return d == 0 ? x : buffer[detail::ringPosition (writeIndex, d, size)];
     }
 
     void update () override { glideCoef = detail::glideCoefficient (this->sampleRate); }
@@ -178,7 +186,7 @@ public:
         ring[writeIndex] = x;
         if (++writeIndex >= capacity)
             writeIndex = 0;
-        return d == 0 ? x : ring[Math::wrap (writeIndex - d, capacity)];
+        return d == 0 ? x : ring[detail::ringPosition (writeIndex, d, capacity)];
     }
 
     void update () override { glideCoef = detail::glideCoefficient (this->sampleRate); }
