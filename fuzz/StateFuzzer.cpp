@@ -14,8 +14,8 @@ struct Fixture
 {
     Fixture() { processor.prepareToPlay (48000.0, 64); }
     juce::ScopedJuceInitialiser_GUI juce;
-    KvPluginInstance<levelDemo> processor{ "levelDemo" };
-    juce::AudioBuffer<float> buffer{ 3, 64 };
+    KvPluginInstance<levelDemo> processor{"levelDemo"};
+    juce::AudioBuffer<float> buffer{3, 64};
     juce::MidiBuffer midi;
 };
 
@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     auto& demo = static_cast<levelDemo&> (processor.plugin);
     require (std::isfinite (demo.levelDb) && demo.levelDb >= -24.0f && demo.levelDb <= 24.0f);
-    require (processor.sampleRateConverter.oversamplingChoice >= 1 && processor.sampleRateConverter.oversamplingChoice <= 4);
+    require (processor.sampleRateConverter.oversamplingChoice >= 1 &&
+             processor.sampleRateConverter.oversamplingChoice <= 4);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < fixture.buffer.getNumSamples(); ++i)
             require (std::isfinite (fixture.buffer.getSample (c, i)));

@@ -19,7 +19,7 @@ juce::AudioBuffer<float> stereoNoise (int frames)
     juce::Random random (1);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < frames; ++i)
-            noise.setSample (channel, i, random.nextFloat () - 0.5f);
+            noise.setSample (channel, i, random.nextFloat() - 0.5f);
     return noise;
 }
 
@@ -31,17 +31,17 @@ struct Runner
     // Processes frames [begin, end) of the source, block by block; returns the time taken.
     double run (const juce::AudioBuffer<float>& source, int begin, int end)
     {
-        const int blockSize = work.getNumSamples ();
-        const auto started = std::chrono::steady_clock::now ();
+        const int blockSize = work.getNumSamples();
+        const auto started = std::chrono::steady_clock::now();
         for (int start = begin; start < end; start += blockSize)
         {
             const int samples = std::min (blockSize, end - start);
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers (), 2, samples);
+            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, samples);
             for (int channel = 0; channel < 2; ++channel)
                 block.copyFrom (channel, 0, source, channel, start, samples);
             renderer->process (block, nullptr);
         }
-        return std::chrono::duration<double> (std::chrono::steady_clock::now () - started).count ();
+        return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     }
 };
 } // namespace
@@ -52,10 +52,10 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
     const int frames = std::max (1, (int)(settings.seconds * settings.sampleRate));
     const auto noise = stereoNoise (frames);
 
-    std::vector<Runner> runners (entries.size ());
-    for (size_t i = 0; i < entries.size (); ++i)
+    std::vector<Runner> runners (entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
     {
-        auto& processor = entries[i].plugin->instance ();
+        auto& processor = entries[i].plugin->instance();
         std::vector<ResolvedSetting> resolved;
         for (const auto& setting : entries[i].settings)
         {
@@ -70,19 +70,19 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
             return std::nullopt;
         runners[i].work.setSize (2, settings.blockSize);
         for (const auto& setting : resolved)
-            setting.apply ();
+            setting.apply();
         // Untimed: the settings reach the DSP and caches warm up.
         runners[i].run (noise, 0, std::min (frames, (int)(warmUpSeconds * settings.sampleRate) + 1));
     }
 
-    std::vector<BenchFigures> figures (entries.size ());
+    std::vector<BenchFigures> figures (entries.size());
     for (int round = 0; round < rounds; ++round)
     {
         const int begin = (int)((juce::int64)frames * round / rounds);
         const int end = (int)((juce::int64)frames * (round + 1) / rounds);
-        for (size_t k = 0; k < runners.size (); ++k)
+        for (size_t k = 0; k < runners.size(); ++k)
         {
-            const size_t i = (k + (size_t)round) % runners.size ();
+            const size_t i = (k + (size_t)round) % runners.size();
             figures[i].processingSeconds += runners[i].run (noise, begin, end);
             figures[i].frames += end - begin;
         }

@@ -23,8 +23,8 @@ struct BenchFigures
     double audioSeconds = 0.0;
     juce::int64 frames = 0; // stereo samples processed
 
-    double realTimeFactor () const { return audioSeconds / processingSeconds; }
-    double nanosecondsPerSample () const { return processingSeconds * 1e9 / (double)frames; }
+    double realTimeFactor() const { return audioSeconds / processingSeconds; }
+    double nanosecondsPerSample() const { return processingSeconds * 1e9 / (double)frames; }
 };
 
 // A plug-in to measure and the settings it runs with.

@@ -13,7 +13,7 @@ class BlockRenderer
 {
 public:
     explicit BlockRenderer (juce::AudioPluginInstance& plugin);
-    ~BlockRenderer ();
+    ~BlockRenderer();
 
     // Sets the bus layout and prepares the plug-in; false with a one-line
     // reason when the plug-in refuses the layout.
@@ -21,8 +21,8 @@ public:
 
     void setTempo (std::optional<double> beatsPerMinute) noexcept { playHead.tempo = beatsPerMinute; }
 
-    int channels () const noexcept { return mainChannels; }
-    bool hasSideChain () const noexcept { return sideChainChannel >= 0; }
+    int channels() const noexcept { return mainChannels; }
+    bool hasSideChain() const noexcept { return sideChainChannel >= 0; }
 
     // Processes block (channels() channels, at most the prepared size) in
     // place; sideChain holds as many samples, or is null for silence.
@@ -31,7 +31,7 @@ public:
 private:
     struct PlayHead : juce::AudioPlayHead
     {
-        juce::Optional<PositionInfo> getPosition () const override;
+        juce::Optional<PositionInfo> getPosition() const override;
 
         std::optional<double> tempo;
         juce::int64 samplePosition = 0;

@@ -16,16 +16,16 @@ constexpr const char* privateDataMagic = "JUCEPrivateData";
 juce::MemoryBlock componentStateFromHostState (const juce::MemoryBlock& hostState)
 {
     juce::MemoryBlock component;
-    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData (), (int)hostState.getSize ()))
+    if (auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int)hostState.getSize()))
         if (auto* child = xml->getChildByName (componentTag))
-            component.fromBase64Encoding (child->getAllSubText ());
+            component.fromBase64Encoding (child->getAllSubText());
     return component;
 }
 
 juce::MemoryBlock hostStateFromComponentState (const juce::MemoryBlock& componentState)
 {
     juce::XmlElement xml (hostStateTag);
-    xml.createNewChildElement (componentTag)->addTextElement (componentState.toBase64Encoding ());
+    xml.createNewChildElement (componentTag)->addTextElement (componentState.toBase64Encoding());
     juce::MemoryBlock hostState;
     juce::AudioProcessor::copyXmlToBinary (xml, hostState);
     return hostState;
@@ -33,8 +33,8 @@ juce::MemoryBlock hostStateFromComponentState (const juce::MemoryBlock& componen
 
 SplitComponentState splitComponentState (const juce::MemoryBlock& componentState)
 {
-    const auto* bytes = static_cast<const char*> (componentState.getData ());
-    const auto size = componentState.getSize ();
+    const auto* bytes = static_cast<const char*> (componentState.getData());
+    const auto size = componentState.getSize();
     const auto magicSize = std::strlen (privateDataMagic);
     const auto trailerSize = magicSize + 2 * sizeof (juce::int64);
 

@@ -10,8 +10,8 @@ namespace
 // The number a parameter text starts with ("-24.00", "50%"), if any.
 std::optional<double> leadingNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim ();
-    const char* start = trimmed.toRawUTF8 ();
+    const auto trimmed = text.trim();
+    const char* start = trimmed.toRawUTF8();
     char* end = nullptr;
     const double value = std::strtod (start, &end);
     if (end == start || !std::isfinite (value))
@@ -21,8 +21,8 @@ std::optional<double> leadingNumber (const juce::String& text)
 
 std::optional<double> wholeNumber (const juce::String& text)
 {
-    const auto trimmed = text.trim ();
-    const char* start = trimmed.toRawUTF8 ();
+    const auto trimmed = text.trim();
+    const char* start = trimmed.toRawUTF8();
     char* end = nullptr;
     const double value = std::strtod (start, &end);
     if (end == start || *end != '\0' || !std::isfinite (value))
@@ -32,17 +32,17 @@ std::optional<double> wholeNumber (const juce::String& text)
 
 bool isDiscreteWithFewSteps (const juce::AudioProcessorParameter& parameter)
 {
-    const int steps = parameter.getNumSteps ();
-    return steps >= 2 && steps < juce::AudioProcessor::getDefaultNumParameterSteps ();
+    const int steps = parameter.getNumSteps();
+    return steps >= 2 && steps < juce::AudioProcessor::getDefaultNumParameterSteps();
 }
 } // namespace
 
 juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& key)
 {
-    const auto& parameters = processor.getParameters ();
+    const auto& parameters = processor.getParameters();
     for (auto* parameter : parameters)
         if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
-            if (withId->getParameterID () == key)
+            if (withId->getParameterID() == key)
                 return parameter;
     for (auto* parameter : parameters)
         if (parameter->getName (1024) == key)
@@ -72,7 +72,7 @@ std::optional<float> normalisedValue (const juce::AudioProcessorParameter& param
 
     if (!isDiscreteWithFewSteps (parameter))
         return std::nullopt;
-    const int lastIndex = parameter.getNumSteps () - 1;
+    const int lastIndex = parameter.getNumSteps() - 1;
     if (value != std::floor (value) || value < 0.0 || value > lastIndex)
         return std::nullopt;
     return (float)(value / lastIndex);
@@ -86,7 +86,7 @@ std::optional<ParameterSetting> parseSetting (const juce::String& text)
     const auto value = wholeNumber (text.substring (equals + 1));
     if (!value)
         return std::nullopt;
-    return ParameterSetting{text.substring (0, equals).trim (), *value};
+    return ParameterSetting{text.substring (0, equals).trim(), *value};
 }
 
 std::optional<ResolvedSetting> resolveSetting (juce::AudioProcessor& processor,

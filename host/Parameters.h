@@ -40,7 +40,7 @@ struct ResolvedSetting
     float normalised = 0.0f;
 
     // Through the host parameter interface, as a DAW's automation would.
-    void apply () const { parameter->setValueNotifyingHost (normalised); }
+    void apply() const { parameter->setValueNotifyingHost (normalised); }
 };
 
 // Empty, with a one-line reason in error, when the parameter does not exist or

@@ -20,7 +20,7 @@ juce::File moduleLibrary (const juce::File& bundle)
         return {};
     return bundle.getChildFile ("Contents")
         .getChildFile (juce::String (machine.machine) + "-linux")
-        .getChildFile (bundle.getFileNameWithoutExtension () + ".so");
+        .getChildFile (bundle.getFileNameWithoutExtension() + ".so");
 }
 
 juce::String sdkVersionFromFactory (Steinberg::IPluginFactory& factory, const juce::String& className)
@@ -32,7 +32,7 @@ juce::String sdkVersionFromFactory (Steinberg::IPluginFactory& factory, const ju
         return {};
 
     juce::String result;
-    for (Steinberg::int32 i = 0; i < factory2->countClasses (); ++i)
+    for (Steinberg::int32 i = 0; i < factory2->countClasses(); ++i)
     {
         Steinberg::PClassInfo2 info;
         if (factory2->getClassInfo2 (i, &info) == Steinberg::kResultOk &&
@@ -42,7 +42,7 @@ juce::String sdkVersionFromFactory (Steinberg::IPluginFactory& factory, const ju
             break;
         }
     }
-    factory2->release ();
+    factory2->release();
     return result;
 }
 } // namespace
@@ -50,11 +50,11 @@ juce::String sdkVersionFromFactory (Steinberg::IPluginFactory& factory, const ju
 juce::String vst3SdkVersion (const juce::File& bundle, const juce::String& className)
 {
     const auto library = moduleLibrary (bundle);
-    if (!library.existsAsFile ())
+    if (!library.existsAsFile())
         return {};
 
     // The host has loaded this library already; this only takes another reference.
-    void* handle = dlopen (library.getFullPathName ().toRawUTF8 (), RTLD_LAZY | RTLD_LOCAL);
+    void* handle = dlopen (library.getFullPathName().toRawUTF8(), RTLD_LAZY | RTLD_LOCAL);
     if (handle == nullptr)
         return {};
 
@@ -62,10 +62,10 @@ juce::String vst3SdkVersion (const juce::File& bundle, const juce::String& class
     using GetFactory = Steinberg::IPluginFactory* (*)();
     if (auto* getFactory = reinterpret_cast<GetFactory> (dlsym (handle, "GetPluginFactory")))
     {
-        if (auto* factory = getFactory ())
+        if (auto* factory = getFactory())
         {
             result = sdkVersionFromFactory (*factory, className);
-            factory->release ();
+            factory->release();
         }
     }
     dlclose (handle);

@@ -8,19 +8,19 @@ namespace Zorv::Host
 {
 std::optional<Audio> readWav (const juce::File& file, juce::String& error)
 {
-    if (!file.existsAsFile ())
+    if (!file.existsAsFile())
     {
-        error = "no such file: " + file.getFullPathName ();
+        error = "no such file: " + file.getFullPathName();
         return std::nullopt;
     }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader (
-        wav.createReaderFor (file.createInputStream ().release (), true));
+        wav.createReaderFor (file.createInputStream().release(), true));
     if (reader == nullptr || reader->numChannels == 0 || reader->sampleRate <= 0.0 ||
-        reader->lengthInSamples > std::numeric_limits<int>::max ())
+        reader->lengthInSamples > std::numeric_limits<int>::max())
     {
-        error = "not a readable WAV file: " + file.getFullPathName ();
+        error = "not a readable WAV file: " + file.getFullPathName();
         return std::nullopt;
     }
 
@@ -29,7 +29,7 @@ std::optional<Audio> readWav (const juce::File& file, juce::String& error)
     audio.samples.setSize ((int)reader->numChannels, (int)reader->lengthInSamples);
     if (!reader->read (&audio.samples, 0, (int)reader->lengthInSamples, 0, true, true))
     {
-        error = "cannot read WAV file: " + file.getFullPathName ();
+        error = "cannot read WAV file: " + file.getFullPathName();
         return std::nullopt;
     }
     return audio;
@@ -37,27 +37,27 @@ std::optional<Audio> readWav (const juce::File& file, juce::String& error)
 
 bool writeWav (const juce::File& file, const Audio& audio, juce::String& error)
 {
-    file.deleteFile ();
-    auto stream = file.createOutputStream ();
+    file.deleteFile();
+    auto stream = file.createOutputStream();
     if (stream == nullptr)
     {
-        error = "cannot write file: " + file.getFullPathName ();
+        error = "cannot write file: " + file.getFullPathName();
         return false;
     }
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get (), audio.sampleRate, (unsigned int)audio.samples.getNumChannels (), 32, {}, 0));
+        stream.get(), audio.sampleRate, (unsigned int)audio.samples.getNumChannels(), 32, {}, 0));
     if (writer == nullptr)
     {
-        error = "cannot write WAV file: " + file.getFullPathName ();
+        error = "cannot write WAV file: " + file.getFullPathName();
         return false;
     }
-    stream.release (); // the writer owns it now
+    stream.release(); // the writer owns it now
 
-    if (!writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples ()))
+    if (!writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
     {
-        error = "cannot write WAV file: " + file.getFullPathName ();
+        error = "cannot write WAV file: " + file.getFullPathName();
         return false;
     }
     return true;

@@ -15,7 +15,7 @@ inline constexpr int blockFrames = 4800;
 inline constexpr float benchRate = 48000.0f;
 
 // Programme-like test input: noise whose level moves through 60 dB.
-inline const std::vector<Stereo<float>>& testSignal ()
+inline const std::vector<Stereo<float>>& testSignal()
 {
     static const std::vector<Stereo<float>> signal = []
     {
@@ -40,7 +40,8 @@ inline void countStereoSamples (benchmark::State& state)
 }
 
 // The blocks carry their rings inline: keep them on the heap.
-template <typename T> class Heap
+template <typename T>
+class Heap
 {
 public:
     T* operator->() { return &box->value; }
@@ -51,6 +52,6 @@ private:
     {
         T value;
     };
-    std::unique_ptr<Box> box = std::make_unique<Box> ();
+    std::unique_ptr<Box> box = std::make_unique<Box>();
 };
 } // namespace Zorv::Bench

@@ -18,12 +18,13 @@ using namespace Zorv;
 
 const Biquad::Settings bell{Biquad::Shape::Bell, 1000.0f, 6.0f, 0.707f};
 
-template <typename Band> void runBand (benchmark::State& state)
+template <typename Band>
+void runBand (benchmark::State& state)
 {
     Band band;
     band.settings = bell;
     band.reset (Bench::benchRate);
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};
@@ -49,7 +50,7 @@ BENCHMARK (EqBand6Stereo);
 void Reference_Biquad (benchmark::State& state)
 {
     const auto c = Biquad::calcCoeffs5 (bell, Bench::benchRate);
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     float lx1 = 0, lx2 = 0, ly1 = 0, ly2 = 0, rx1 = 0, rx2 = 0, ry1 = 0, ry2 = 0;
     for (auto _ : state)
     {

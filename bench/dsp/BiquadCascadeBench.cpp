@@ -19,7 +19,7 @@ void runCascade (benchmark::State& state, const std::array<Biquad::Settings, N>&
     Biquad::Cascade<N> cascade;
     cascade.settings = settings;
     cascade.reset (Bench::benchRate);
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};

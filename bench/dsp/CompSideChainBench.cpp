@@ -23,7 +23,8 @@ namespace
 using namespace Zorv;
 using Bench::Heap;
 
-template <typename Chain> void runChain (benchmark::State& state)
+template <typename Chain>
+void runChain (benchmark::State& state)
 {
     Heap<Chain> chain;
     chain->settings.thresholdDb = -30.0f;
@@ -32,7 +33,7 @@ template <typename Chain> void runChain (benchmark::State& state)
     chain->settings.releaseMs = 100.0f;
     chain->settings.peakHoldMs = 5.0f;
     chain->reset (Bench::benchRate);
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};
@@ -71,7 +72,7 @@ BENCHMARK (SideChain_ShortRms_Linear);
 // side chain runs: the least the dB computer can cost.
 void Reference_DbComputerTranscendentals (benchmark::State& state)
 {
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         for (const auto& x : input)
@@ -88,7 +89,7 @@ BENCHMARK (Reference_DbComputerTranscendentals);
 // The linear computer's two divisions per channel and nothing else, one sample at a time.
 void Reference_LinearComputerDivisions (benchmark::State& state)
 {
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     const float threshold = 0.03f;
     for (auto _ : state)
     {

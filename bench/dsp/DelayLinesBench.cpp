@@ -7,9 +7,10 @@ namespace
 using namespace Zorv;
 using Bench::Heap;
 
-template <typename Line> void runStereo (benchmark::State& state, Line& line)
+template <typename Line>
+void runStereo (benchmark::State& state, Line& line)
 {
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};
@@ -47,7 +48,7 @@ void DelayLongGlided_2000ms_TwoChannels (benchmark::State& state)
         line->reset (Bench::benchRate);
         line->delayMs = 350.0f;
     }
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};

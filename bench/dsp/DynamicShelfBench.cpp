@@ -14,12 +14,13 @@ namespace
 {
 using namespace Zorv;
 
-template <typename Shelf> void runShelf (benchmark::State& state)
+template <typename Shelf>
+void runShelf (benchmark::State& state)
 {
     Shelf shelf;
     shelf.shelfFreq = 4000.0f;
     shelf.reset (Bench::benchRate);
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};

@@ -10,13 +10,14 @@ namespace
 {
 using namespace Zorv;
 
-template <FirstOrder::Shape S> void runFilter (benchmark::State& state)
+template <FirstOrder::Shape S>
+void runFilter (benchmark::State& state)
 {
     FirstOrder::StereoFilter<S> filter;
     filter.cutoff = 1000.0f;
     filter.reset (Bench::benchRate);
-    filter.update ();
-    const auto& input = Bench::testSignal ();
+    filter.update();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};

@@ -22,7 +22,7 @@ void ShortFract_TwoChannels (benchmark::State& state)
         (*line)->delayMs = 7.3f;
         (*line)->reset (Bench::benchRate);
     }
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};
@@ -41,8 +41,8 @@ void Mod (benchmark::State& state)
     mod->reset (Bench::benchRate);
     mod->lfoFreq = 1.0f;
     mod->depthPercent = 50.0f;
-    mod->update ();
-    const auto& input = Bench::testSignal ();
+    mod->update();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};

@@ -10,7 +10,7 @@ void LongRmsSensorStereo_250x192 (benchmark::State& state)
 {
     Bench::Heap<LongRmsSensorStereo<250, 192>> sensor;
     sensor->reset (Bench::benchRate);
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};

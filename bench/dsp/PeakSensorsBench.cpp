@@ -6,9 +6,10 @@ namespace
 {
 using namespace Zorv;
 
-template <typename Sensor> void runStereo (benchmark::State& state, Sensor& sensor)
+template <typename Sensor>
+void runStereo (benchmark::State& state, Sensor& sensor)
 {
-    const auto& input = Bench::testSignal ();
+    const auto& input = Bench::testSignal();
     for (auto _ : state)
     {
         Stereo<float> sum{};

@@ -12,17 +12,20 @@ std::vector<Zorv::OptionsSpec> frameworkChoices()
 {
     std::vector<Zorv::OptionsSpec> choices (3);
     choices[0].name = "UI Scale";
-    choices[0].options = { "50%", "75%", "100%", "125%", "150%", "175%", "200%" };
+    choices[0].options = {"50%", "75%", "100%", "125%", "150%", "175%", "200%"};
     choices[0].defaultIndex = 2;
     choices[1].name = "Theme";
-    choices[1].options = { "Light", "Dark" };
+    choices[1].options = {"Light", "Dark"};
     choices[1].hideLabel = true;
     choices[2].name = "Oversampling";
-    choices[2].options = { "disable", "FIR 2X HQ", "FIR 4X HQ", "FIR 8X HQ" };
+    choices[2].options = {"disable", "FIR 2X HQ", "FIR 4X HQ", "FIR 8X HQ"};
     return choices;
 }
 
-float finiteOrZero (float x) { return std::isfinite (x) ? x : 0.0f; }
+float finiteOrZero (float x)
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
 
 constexpr float highestOversamplingFactor = 8.0f;
 } // namespace
@@ -32,25 +35,25 @@ KvPluginAudioProcessor::KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* p
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
                                 .withInput ("SideChain", juce::AudioChannelSet::mono(), true)),
-      uiOptions (frameworkChoices()),
-      plugin (dsp),
-      sampleRateConverter (&dsp),
+      uiOptions (frameworkChoices()), plugin (dsp), sampleRateConverter (&dsp),
       valueTreeState (*this, nullptr, juce::Identifier (pluginName), createParameterLayout()),
-      name (pluginName),
-      parameterSync (valueTreeState, dsp),
+      name (pluginName), parameterSync (valueTreeState, dsp),
       oversamplingIndex (valueTreeState.getRawParameterValue ("Oversampling"))
 {
 }
 
 KvPluginAudioProcessor::~KvPluginAudioProcessor() = default;
 
-const juce::String KvPluginAudioProcessor::getName() const { return name; }
+const juce::String KvPluginAudioProcessor::getName() const
+{
+    return name;
+}
 
 bool KvPluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
     const auto output = layouts.getMainOutputChannelSet();
-    return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo())
-           && layouts.getMainInputChannelSet() == output;
+    return (output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo()) &&
+           layouts.getMainInputChannelSet() == output;
 }
 
 //==============================================================================
@@ -76,7 +79,8 @@ void KvPluginAudioProcessor::createParameters (const std::vector<Spec>& records,
             juce::StringArray options;
             for (const auto& option : record.options)
                 options.add (option);
-            layout.add (std::make_unique<juce::AudioParameterChoice> (parameterId, id, options, record.defaultIndex));
+            layout.add (
+                std::make_unique<juce::AudioParameterChoice> (parameterId, id, options, record.defaultIndex));
         }
     }
 }
@@ -85,8 +89,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout KvPluginAudioProcessor::crea
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     int version = 1;
-    const auto addBool = [&] (const std::string& id, bool defaultValue) {
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID (id, version++), id, defaultValue));
+    const auto addBool = [&] (const std::string& id, bool defaultValue)
+    {
+        layout.add (
+            std::make_unique<juce::AudioParameterBool> (juce::ParameterID (id, version++), id, defaultValue));
     };
 
     for (const auto& group : plugin.knobGroups)
@@ -103,7 +109,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout KvPluginAudioProcessor::crea
     createParameters<int> (uiOptions, layout, version);
     for (const auto& set : plugin.radioButtonSets)
         for (std::size_t i = 0; i < set.options.size(); ++i)
-            addBool (Zorv::mangleName ("rb", set.name, set.options[i]), static_cast<int> (i) == set.defaultIndex);
+            addBool (Zorv::mangleName ("rb", set.name, set.options[i]),
+                     static_cast<int> (i) == set.defaultIndex);
     for (const auto& set : plugin.toggleSets)
         for (const auto& member : set.members)
             addBool (Zorv::mangleName ("tg", set.name, member.name), member.defaultValue);
@@ -174,8 +181,8 @@ void KvPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     float* left = buffer.getWritePointer (0);
     float* right = mainChannels >= 2 ? buffer.getWritePointer (1) : nullptr;
     const float* sideChain = nullptr;
-    if (auto* bus = getBus (true, 1); bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0
-                                      && std::max (mainChannels, 1) < buffer.getNumChannels())
+    if (auto* bus = getBus (true, 1); bus != nullptr && bus->isEnabled() && bus->getNumberOfChannels() > 0 &&
+                                      std::max (mainChannels, 1) < buffer.getNumChannels())
         sideChain = buffer.getReadPointer (std::max (mainChannels, 1));
 
     if (right == nullptr && !monoDetected.exchange (true))
@@ -193,9 +200,10 @@ void KvPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 }
             }
 
-    const auto latency = static_cast<int> (static_cast<std::int64_t> (sampleRateConverter.tapsPerPhase - 1)
-                                           + std::max<std::int64_t> (plugin.latencySamples, 0)
-                                                 / static_cast<std::int64_t> (sampleRateConverter.oversamplingFactor));
+    const auto latency =
+        static_cast<int> (static_cast<std::int64_t> (sampleRateConverter.tapsPerPhase - 1) +
+                          std::max<std::int64_t> (plugin.latencySamples, 0) /
+                              static_cast<std::int64_t> (sampleRateConverter.oversamplingFactor));
     if (latency != getLatencySamples())
         setLatencySamples (latency); // tells the host
 
@@ -205,9 +213,10 @@ void KvPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         if (sideChain != nullptr)
             plugin.sideChainSample = finiteOrZero (sideChain[i]);
-        const Zorv::Stereo<float> in{ finiteOrZero (left[i]), finiteOrZero (right != nullptr ? right[i] : left[i]) };
+        const Zorv::Stereo<float> in{finiteOrZero (left[i]),
+                                     finiteOrZero (right != nullptr ? right[i] : left[i])};
         auto out = sampleRateConverter.bypassed ? plugin.process (in) : sampleRateConverter.process (in);
-        out = { finiteOrZero (out.left), finiteOrZero (out.right) };
+        out = {finiteOrZero (out.left), finiteOrZero (out.right)};
         if (meterInput)
             plugin.rmsSensors[0].add (in);
         if (meterOutput)
@@ -236,6 +245,12 @@ void KvPluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 }
 
 //==============================================================================
-juce::AudioProcessorEditor* KvPluginAudioProcessor::createEditor() { return new KvPluginAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* KvPluginAudioProcessor::createEditor()
+{
+    return new KvPluginAudioProcessorEditor (*this);
+}
 
-bool KvPluginAudioProcessor::hasEditor() const { return true; }
+bool KvPluginAudioProcessor::hasEditor() const
+{
+    return true;
+}

@@ -48,11 +48,11 @@ public:
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     std::vector<Zorv::OptionsSpec> uiOptions;
-    std::atomic<float> hostSampleRate{ 1.0f };
+    std::atomic<float> hostSampleRate{1.0f};
     Zorv::Plugin& plugin;
     Zorv::Src::SampleRateConverter sampleRateConverter;
     juce::AudioProcessorValueTreeState valueTreeState;
-    std::atomic<bool> monoDetected{ false };
+    std::atomic<bool> monoDetected{false};
 
 protected:
     // plugin must be fully constructed: KvPluginInstance passes a base member.
@@ -71,7 +71,7 @@ private:
     const juce::String name;
     Zorv::ParameterSync parameterSync;
     std::atomic<float>* oversamplingIndex = nullptr;
-    std::atomic<std::uint32_t> restoreRequests{ 0 };
+    std::atomic<std::uint32_t> restoreRequests{0};
     std::uint32_t restoresApplied = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvPluginAudioProcessor)
@@ -101,4 +101,7 @@ public:
 // The creation hook JUCE's plug-in client calls, for a DSP class whose name is
 // the plug-in's name.
 #define ZORV_PLUGIN_ENTRY(DspClass)                                                                          \
-    juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new KvPluginInstance<DspClass> (#DspClass); }
+    juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()                                                 \
+    {                                                                                                        \
+        return new KvPluginInstance<DspClass> (#DspClass);                                                   \
+    }

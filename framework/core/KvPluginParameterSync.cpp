@@ -10,17 +10,20 @@ namespace Zorv
 {
 ParameterSync::ParameterSync (juce::AudioProcessorValueTreeState& state, Plugin& plugin)
 {
-    const auto floatBinding = [] (float* target) {
+    const auto floatBinding = [] (float* target)
+    {
         Binding b;
         b.floatTarget = target;
         return b;
     };
-    const auto boolBinding = [] (bool* target) {
+    const auto boolBinding = [] (bool* target)
+    {
         Binding b;
         b.boolTarget = target;
         return b;
     };
-    const auto intBinding = [] (int* target) {
+    const auto intBinding = [] (int* target)
+    {
         Binding b;
         b.intTarget = target;
         return b;
@@ -32,7 +35,7 @@ ParameterSync::ParameterSync (juce::AudioProcessorValueTreeState& state, Plugin&
         for (auto& knob : group.members)
             if (knob.target != nullptr)
                 bind (state, mangleName ("kg", group.name, knob.name), floatBinding (knob.target));
-    for (auto* row : { &plugin.knobs, &plugin.smallKnobs })
+    for (auto* row : {&plugin.knobs, &plugin.smallKnobs})
         for (auto& knob : *row)
             if (knob.target != nullptr && !knob.name.empty())
                 bind (state, spacesToUnderscores (knob.name), floatBinding (knob.target));

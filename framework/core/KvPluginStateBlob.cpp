@@ -14,8 +14,8 @@ constexpr int headerSize = 8;
 
 std::uint32_t readLittleEndian (const std::uint8_t* p)
 {
-    return std::uint32_t (p[0]) | (std::uint32_t (p[1]) << 8) | (std::uint32_t (p[2]) << 16)
-           | (std::uint32_t (p[3]) << 24);
+    return std::uint32_t (p[0]) | (std::uint32_t (p[1]) << 8) | (std::uint32_t (p[2]) << 16) |
+           (std::uint32_t (p[3]) << 24);
 }
 
 bool equalsIgnoringCase (const std::string& a, const std::string& b)
@@ -68,7 +68,8 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Au
                 element = &child;
                 break;
             }
-        const auto* valueText = element != nullptr && element->tag == "PARAM" ? element->attribute ("value") : nullptr;
+        const auto* valueText =
+            element != nullptr && element->tag == "PARAM" ? element->attribute ("value") : nullptr;
         double value = 0.0;
         if (valueText == nullptr || !parseFinite (*valueText, value))
             continue; // the parameter returns to its default

@@ -39,6 +39,6 @@ private:
         return x;
     }
 
-    std::atomic<std::uint64_t> word{ 0 };
+    std::atomic<std::uint64_t> word{0};
 };
 } // namespace Zorv

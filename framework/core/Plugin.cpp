@@ -21,8 +21,8 @@ void forEachKnob (Plugin& p, Visit&& visit)
 
 Plugin::Plugin()
 {
-    meters.push_back ({ "IN", 0.0f, -36.0f, false, false, 0.25f, 2.0f, true });
-    meters.push_back ({ "OUT", 0.0f, -36.0f, false, true, 0.25f, 2.0f, true });
+    meters.push_back ({"IN", 0.0f, -36.0f, false, false, 0.25f, 2.0f, true});
+    meters.push_back ({"OUT", 0.0f, -36.0f, false, true, 0.25f, 2.0f, true});
 }
 
 Plugin::~Plugin() = default;
@@ -30,15 +30,21 @@ Plugin::~Plugin() = default;
 Stereo<float> Plugin::takePeakLevel (std::size_t meterIndex) noexcept
 {
     const float resting = meters[meterIndex].gainReduction ? 1.0f : 0.0f;
-    return peakLevels[meterIndex].exchange ({ resting, resting });
+    return peakLevels[meterIndex].exchange ({resting, resting});
 }
 
-void Plugin::activateParameter (std::string_view name) noexcept { setKnobActive (name, true); }
-void Plugin::deactivateParameter (std::string_view name) noexcept { setKnobActive (name, false); }
+void Plugin::activateParameter (std::string_view name) noexcept
+{
+    setKnobActive (name, true);
+}
+void Plugin::deactivateParameter (std::string_view name) noexcept
+{
+    setKnobActive (name, false);
+}
 
 void Plugin::setKnobActive (std::string_view name, bool active) noexcept
 {
-    for (auto* row : { &knobs, &smallKnobs })
+    for (auto* row : {&knobs, &smallKnobs})
         for (auto& knob : *row)
             if (knob.name == name)
             {
@@ -50,16 +56,18 @@ void Plugin::setKnobActive (std::string_view name, bool active) noexcept
 
 void Plugin::finaliseSpecs()
 {
-    forEachKnob (*this, [] (KnobSpec& knob) {
-        if (knob.target != nullptr)
-            knob.defaultValue = *knob.target;
-        if (knob.logScale)
-            knob.centre = std::sqrt (knob.min * knob.max);
-    });
+    forEachKnob (*this,
+                 [] (KnobSpec& knob)
+                 {
+                     if (knob.target != nullptr)
+                         knob.defaultValue = *knob.target;
+                     if (knob.logScale)
+                         knob.centre = std::sqrt (knob.min * knob.max);
+                 });
     for (auto& toggle : toggles)
         if (toggle.target != nullptr)
             toggle.defaultValue = *toggle.target;
-    for (auto* choices : { &dropDowns, &radioButtonSets })
+    for (auto* choices : {&dropDowns, &radioButtonSets})
         for (auto& choice : *choices)
             if (choice.target != nullptr)
                 choice.defaultIndex = *choice.target;

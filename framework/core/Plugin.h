@@ -71,7 +71,7 @@ public:
     std::vector<MeterSpec> meters;
     float tempo = 0.0f;
     float sideChainSample = 0.0f;
-    std::atomic<bool> uiDirty{ false };
+    std::atomic<bool> uiDirty{false};
     bool ready = false;
     std::int64_t latencySamples = 0;
     // The oversampling factor of the rate of the last reset (1, 2, 4 or 8),
@@ -80,8 +80,14 @@ public:
     int oversamplingFactor = 1;
 
 private:
-    static float bigger (Stereo<float> v) { return std::fabs (v.left) > std::fabs (v.right) ? v.left : v.right; }
-    static float smaller (Stereo<float> v) { return std::fabs (v.left) < std::fabs (v.right) ? v.left : v.right; }
+    static float bigger (Stereo<float> v)
+    {
+        return std::fabs (v.left) > std::fabs (v.right) ? v.left : v.right;
+    }
+    static float smaller (Stereo<float> v)
+    {
+        return std::fabs (v.left) < std::fabs (v.right) ? v.left : v.right;
+    }
     void setKnobActive (std::string_view name, bool active) noexcept;
 };
 } // namespace Zorv

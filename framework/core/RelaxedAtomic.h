@@ -21,7 +21,7 @@ public:
     }
 
     T load() const noexcept { return value.load (std::memory_order_relaxed); }
-    operator T() const noexcept { return load(); }
+    operator T () const noexcept { return load(); }
 
 private:
     std::atomic<T> value;

@@ -18,20 +18,38 @@ struct Stereo
 };
 
 template <typename T>
-constexpr Stereo<T> operator+ (Stereo<T> a, Stereo<T> b) { return { a.left + b.left, a.right + b.right }; }
+constexpr Stereo<T> operator+ (Stereo<T> a, Stereo<T> b)
+{
+    return {a.left + b.left, a.right + b.right};
+}
 
 template <typename T>
-constexpr Stereo<T> operator- (Stereo<T> a, Stereo<T> b) { return { a.left - b.left, a.right - b.right }; }
+constexpr Stereo<T> operator- (Stereo<T> a, Stereo<T> b)
+{
+    return {a.left - b.left, a.right - b.right};
+}
 
 template <typename T>
-constexpr Stereo<T> operator* (Stereo<T> a, Stereo<T> b) { return { a.left * b.left, a.right * b.right }; }
+constexpr Stereo<T> operator* (Stereo<T> a, Stereo<T> b)
+{
+    return {a.left * b.left, a.right * b.right};
+}
 
 template <typename T>
-constexpr Stereo<T> operator* (Stereo<T> a, T gain) { return { a.left * gain, a.right * gain }; }
+constexpr Stereo<T> operator* (Stereo<T> a, T gain)
+{
+    return {a.left * gain, a.right * gain};
+}
 
 template <typename T>
-constexpr Stereo<T> operator* (T gain, Stereo<T> a) { return a * gain; }
+constexpr Stereo<T> operator* (T gain, Stereo<T> a)
+{
+    return a * gain;
+}
 
 template <typename T>
-constexpr Stereo<T>& operator+= (Stereo<T>& a, Stereo<T> b) { return a = a + b; }
+constexpr Stereo<T>& operator+= (Stereo<T>& a, Stereo<T> b)
+{
+    return a = a + b;
+}
 } // namespace Zorv

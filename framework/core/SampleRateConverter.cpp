@@ -36,7 +36,7 @@ void SampleRateConverter::reset (float newHostRate) noexcept
         totalTaps = oversamplingFactor * tapsPerPhase;
         bypassed = false;
         oversampledRate = hostRate * static_cast<float> (oversamplingFactor);
-        windowMethodInto (passBandHz, totalTaps, oversampledRate, coefficients.data ());
+        windowMethodInto (passBandHz, totalTaps, oversampledRate, coefficients.data());
     }
     else
     {

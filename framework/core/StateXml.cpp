@@ -6,14 +6,20 @@ namespace Zorv
 {
 namespace
 {
-bool isBlank (char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool isBlank (char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 bool isNameStart (char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == ':';
 }
 
-bool isNameChar (char c) { return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.'; }
+bool isNameChar (char c)
+{
+    return isNameStart (c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
 
 void appendUtf8 (std::string& out, std::uint32_t code)
 {
@@ -200,7 +206,7 @@ private:
     static bool decodeEntity (std::string_view entity, std::string& out)
     {
         static constexpr std::pair<std::string_view, char> named[] = {
-            { "lt", '<' }, { "gt", '>' }, { "amp", '&' }, { "quot", '"' }, { "apos", '\'' } };
+            {"lt", '<'}, {"gt", '>'}, {"amp", '&'}, {"quot", '"'}, {"apos", '\''}};
         for (const auto& [entityName, character] : named)
             if (entity == entityName)
             {
@@ -246,5 +252,8 @@ const std::string* StateXml::Element::attribute (std::string_view attributeName)
     return nullptr;
 }
 
-std::optional<StateXml> parseStateXml (std::string_view text) { return Reader (text).document(); }
+std::optional<StateXml> parseStateXml (std::string_view text)
+{
+    return Reader (text).document();
+}
 } // namespace Zorv

@@ -28,7 +28,8 @@ constexpr bool isPowerOfTwo (std::size_t n)
 }
 
 // e^(-2 pi i j / n) in the precision of T.
-template <typename T> std::complex<T> unitRoot (std::size_t j, std::size_t n)
+template <typename T>
+std::complex<T> unitRoot (std::size_t j, std::size_t n)
 {
     const T angle = T (-2) * static_cast<T> (Math::pi) * static_cast<T> (j) / static_cast<T> (n);
     return {Math::cos (angle), Math::sin (angle)};
@@ -36,14 +37,16 @@ template <typename T> std::complex<T> unitRoot (std::size_t j, std::size_t n)
 
 // w^(m^2 / 2) with w = e^(-2 pi i / count). The exponent is reduced modulo
 // 2 count in integers first, so large m cost no accuracy in the angle.
-template <typename T> std::complex<T> chirp (std::size_t m, std::size_t count)
+template <typename T>
+std::complex<T> chirp (std::size_t m, std::size_t count)
 {
     return unitRoot<T> ((m * m) % (2 * count), 2 * count);
 }
 
 // First bin index at or above x, clamped to the bins 0..count that exist
 // (NaN counts as 0).
-template <typename T> std::size_t binIndex (T x, std::size_t count)
+template <typename T>
+std::size_t binIndex (T x, std::size_t count)
 {
     const auto index = Math::saturatingCast<std::int64_t> (Math::ceil (x));
     return static_cast<std::size_t> (std::clamp<std::int64_t> (index, 0, static_cast<std::int64_t> (count)));
@@ -52,7 +55,8 @@ template <typename T> std::size_t binIndex (T x, std::size_t count)
 
 // Forward DFT of n complex values in place, without scaling. n must be a power
 // of two; any other n leaves the data unchanged.
-template <typename T> void fft_radix2 (std::complex<T>* data, std::size_t n)
+template <typename T>
+void fft_radix2 (std::complex<T>* data, std::size_t n)
 {
     if (!detail::isPowerOfTwo (n))
         return;
@@ -85,7 +89,8 @@ namespace detail
 {
 // Forward DFT of count <= windowMethodMaxTaps values in place: one radix-2 FFT
 // for a power of two, Bluestein's chirp-z algorithm otherwise.
-template <typename T> void dft (std::complex<T>* x, std::size_t count)
+template <typename T>
+void dft (std::complex<T>* x, std::size_t count)
 {
     if (isPowerOfTwo (count))
     {
@@ -104,12 +109,12 @@ template <typename T> void dft (std::complex<T>* x, std::size_t count)
     for (std::size_t l = 0; l < 2 * count - 1; ++l)
         d[l] = std::conj (chirp<T> (l < count - 1 ? count - 1 - l : l - (count - 1), count));
 
-    fft_radix2 (a.data (), m);
-    fft_radix2 (d.data (), m);
+    fft_radix2 (a.data(), m);
+    fft_radix2 (d.data(), m);
     for (std::size_t l = 0; l < m; ++l)
         a[l] *= d[l];
     // Inverse transform: forward again, scaled by 1/m, entries 1..m-1 reversed.
-    fft_radix2 (a.data (), m);
+    fft_radix2 (a.data(), m);
     for (std::size_t t = 0; t < count; ++t)
         x[t] = chirp<T> (t, count) * (a[(m - (t + count - 1)) % m] / static_cast<T> (m));
 }
@@ -118,7 +123,8 @@ template <typename T> void dft (std::complex<T>* x, std::size_t count)
 // Writes the linear-phase low-pass of `count` taps passing up to cutoffHz at
 // sampleRate into out[0 .. count - 1] and returns count. count is clamped to
 // windowMethodMaxTaps. Allocates nothing.
-template <typename T> std::size_t windowMethodInto (T cutoffHz, std::size_t count, T sampleRate, T* out)
+template <typename T>
+std::size_t windowMethodInto (T cutoffHz, std::size_t count, T sampleRate, T* out)
 {
     count = std::min (count, windowMethodMaxTaps);
     if (count <= 1)
@@ -135,13 +141,13 @@ template <typename T> std::size_t windowMethodInto (T cutoffHz, std::size_t coun
     for (std::size_t k = 0; k < count; ++k)
         spectrum[k] = (k < lowEnd || k >= highStart) ? T (1) : T (0);
 
-    detail::dft (spectrum.data (), count);
+    detail::dft (spectrum.data(), count);
 
     // Rotated by half its length to centre the impulse, then a periodic Hann window.
     const std::size_t halfCount = count / 2;
     for (std::size_t i = 0; i < count; ++i)
     {
-        const T h = spectrum[(i + halfCount) % count].real () / static_cast<T> (count);
+        const T h = spectrum[(i + halfCount) % count].real() / static_cast<T> (count);
         const auto angle = static_cast<double> (2 * Math::pi * static_cast<Math::Quad> (i) /
                                                 static_cast<Math::Quad> (count));
         out[i] = h * static_cast<T> (0.5 - 0.5 * Math::cos (angle));
@@ -150,10 +156,11 @@ template <typename T> std::size_t windowMethodInto (T cutoffHz, std::size_t coun
 }
 
 // The same design returned as a vector.
-template <typename T> std::vector<T> windowMethod (T cutoffHz, std::size_t count, T sampleRate)
+template <typename T>
+std::vector<T> windowMethod (T cutoffHz, std::size_t count, T sampleRate)
 {
     std::vector<T> result (std::min (count, windowMethodMaxTaps));
-    windowMethodInto (cutoffHz, count, sampleRate, result.data ());
+    windowMethodInto (cutoffHz, count, sampleRate, result.data());
     return result;
 }
 } // namespace Zorv

@@ -40,14 +40,14 @@ public:
         return {l, r};
     }
 
-    void update () override { coeffs = calcCoeffs5 (settings, sampleRate); }
+    void update() override { coeffs = calcCoeffs5 (settings, sampleRate); }
 
     void reset (float newSampleRate) override
     {
         sampleRate = newSampleRate;
         leftState = {};
         rightState = {};
-        update ();
+        update();
     }
 
 private:
@@ -71,10 +71,10 @@ public:
     Settings settings;
     std::array<float, 6> coeffs6{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 
-    EqBand6Stereo ()
+    EqBand6Stereo()
     {
-        leftCoeffs = coeffs6.data ();
-        rightCoeffs = coeffs6.data ();
+        leftCoeffs = coeffs6.data();
+        rightCoeffs = coeffs6.data();
     }
     EqBand6Stereo (const EqBand6Stereo&) = delete;
     EqBand6Stereo& operator= (const EqBand6Stereo&) = delete;
@@ -86,7 +86,7 @@ public:
         return {l, r};
     }
 
-    void update () override
+    void update() override
     {
         coeffs6 =
             calcCoeffs6 (settings.shape, sampleRate, settings.freq, settings.q, gainToA (settings.gainDb));
@@ -96,7 +96,7 @@ public:
     void reset (float newSampleRate) override
     {
         sampleRate = newSampleRate;
-        update ();
+        update();
     }
 
 private:

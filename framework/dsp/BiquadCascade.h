@@ -23,7 +23,8 @@
 namespace Zorv::Biquad
 {
 // Per section {b0, b1, b2, a1, a2} divided by a0; the initial value passes the signal.
-template <std::size_t N> using CascadeCoeffs = std::array<std::array<float, 5>, N>;
+template <std::size_t N>
+using CascadeCoeffs = std::array<std::array<float, 5>, N>;
 
 template <std::size_t N>
 CascadeCoeffs<N> calcCascadeCoeffs (const std::array<Settings, N>& settings, float sampleRate)
@@ -36,11 +37,12 @@ CascadeCoeffs<N> calcCascadeCoeffs (const std::array<Settings, N>& settings, flo
 
 // Keeps the base's reset: it stores the rate and recomputes the coefficients;
 // nothing clears the histories after construction.
-template <std::size_t N> class Cascade : public ComponentBase<Stereo<float>>
+template <std::size_t N>
+class Cascade : public ComponentBase<Stereo<float>>
 {
 public:
     std::array<Settings, N> settings{};
-    CascadeCoeffs<N> coeffs = passThrough ();
+    CascadeCoeffs<N> coeffs = passThrough();
     std::array<float, 2 * N + 2> leftHistory{}; // (z1, z2) of the input, then of each section's output
     std::array<float, 2 * N + 2> rightHistory{};
 
@@ -51,10 +53,10 @@ public:
         return {l, r};
     }
 
-    void update () override { coeffs = calcCascadeCoeffs (settings, sampleRate); }
+    void update() override { coeffs = calcCascadeCoeffs (settings, sampleRate); }
 
 private:
-    static CascadeCoeffs<N> passThrough ()
+    static CascadeCoeffs<N> passThrough()
     {
         CascadeCoeffs<N> c;
         c.fill ({1.0f, 0.0f, 0.0f, 0.0f, 0.0f});

@@ -28,11 +28,12 @@ struct Settings
 namespace detail
 {
 // The sensor settings a side chain passes on, per kind of sensor.
-template <int N> void configureSensor (const Settings& settings, PeakHoldSensorStereo<N>& sensor)
+template <int N>
+void configureSensor (const Settings& settings, PeakHoldSensorStereo<N>& sensor)
 {
     sensor.envelopeReleaseMs = settings.sensorReleaseMs;
     sensor.envelopeHoldMs = settings.peakHoldMs;
-    sensor.update ();
+    sensor.update();
 }
 
 template <int capacityMs>
@@ -40,7 +41,7 @@ void configureSensor (const Settings& settings, ShortRmsSensorStereo<capacityMs>
 {
     sensor.left.windowMs = settings.rmsTimeMs;
     sensor.right.windowMs = settings.rmsTimeMs;
-    sensor.update ();
+    sensor.update();
 }
 } // namespace detail
 
@@ -48,7 +49,8 @@ void configureSensor (const Settings& settings, ShortRmsSensorStereo<capacityMs>
 // curve with threshold, ratio and knee, and attack/release smoothing of the
 // reduction. The dB-domain computer has a quadratic soft knee and the gain
 // 10^(-state/20); the linear-domain one gives the gain 1 / (1 + state).
-template <typename Sensor, bool linearDomain> class SideChain : public ComponentBase<Stereo<float>>
+template <typename Sensor, bool linearDomain>
+class SideChain : public ComponentBase<Stereo<float>>
 {
 public:
     Sensor sensor;
@@ -61,7 +63,7 @@ public:
     float stateLeft = 0.0f;
     float stateRight = 0.0f;
 
-    virtual ~SideChain () = default;
+    virtual ~SideChain() = default;
 
     Stereo<float> process (Stereo<float> x) override
     {
@@ -78,7 +80,7 @@ public:
         return {linked, linked};
     }
 
-    void update () override
+    void update() override
     {
         attackCoef = Math::exp (-2200.0f / (sampleRate * settings.attackMs));
         const float r = Math::exp (-2200.0f / (sampleRate * settings.releaseMs));
@@ -97,7 +99,7 @@ public:
     {
         sensor.reset (newSampleRate);
         sampleRate = newSampleRate;
-        update ();
+        update();
     }
 
 private:

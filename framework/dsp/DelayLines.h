@@ -39,7 +39,8 @@ inline std::int32_t fixedDelaySamples (float delayMs, float sampleRate, std::int
 
 // Frames in capacityMs at rate, rounded up, at least one and at most the frames
 // the capacity takes at the highest rate.
-template <int capacityMs> std::int32_t bufferSize (float sampleRate)
+template <int capacityMs>
+std::int32_t bufferSize (float sampleRate)
 {
     constexpr double seconds = capacityMs / 1000.0;
     const double frames = Math::ceil (static_cast<double> (sampleRate) * seconds);
@@ -69,7 +70,8 @@ inline std::int32_t glide (float& currentMs, float delayMs, float glideCoef, flo
 } // namespace detail
 
 // Fixed lookahead delay of exactly delaySamples, in a buffer sized for the current rate.
-template <int capacityMs, typename T> class Long : public ComponentBase<T>
+template <int capacityMs, typename T>
+class Long : public ComponentBase<T>
 {
 public:
     std::int32_t size = 1;
@@ -87,7 +89,7 @@ public:
         return y;
     }
 
-    void update () override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, size); }
+    void update() override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, size); }
 
     // assign() keeps the capacity, so once a reset at the highest rate has sized
     // the buffer, later resets do not allocate.
@@ -97,12 +99,13 @@ public:
         size = detail::bufferSize<capacityMs> (newSampleRate);
         buffer.assign (static_cast<std::size_t> (size), T{});
         writeIndex = 0;
-        update ();
+        update();
     }
 };
 
 // Fixed lookahead delay of exactly delaySamples, in a ring sized for the highest rate.
-template <int capacityMs, typename T> class Short : public ComponentBase<T>
+template <int capacityMs, typename T>
+class Short : public ComponentBase<T>
 {
 public:
     static constexpr std::int32_t capacity = capacityMs * 1536;
@@ -121,21 +124,19 @@ public:
         return y;
     }
 
-    void update () override
-    {
-        delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, capacity);
-    }
+    void update() override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, capacity); }
 
     void reset (float newSampleRate) override
     {
         this->sampleRate = newSampleRate;
         std::fill (std::begin (ring), std::end (ring), T{});
-        update ();
+        update();
     }
 };
 
 // Musical delay whose time glides towards delayMs, in a buffer sized for the current rate.
-template <int capacityMs, typename T> class LongGlided : public ComponentBase<T>
+template <int capacityMs, typename T>
+class LongGlided : public ComponentBase<T>
 {
 public:
     std::vector<T> buffer = std::vector<T> (1); // size frames, also before the first reset
@@ -154,14 +155,14 @@ public:
         return d == 0 ? x : buffer[detail::ringPosition (writeIndex, d, size)];
     }
 
-    void update () override { glideCoef = detail::glideCoefficient (this->sampleRate); }
+    void update() override { glideCoef = detail::glideCoefficient (this->sampleRate); }
 
     // The glide continues from currentMs. assign() keeps the capacity, so once a
     // reset at the highest rate has sized the buffer, later resets do not allocate.
     void reset (float newSampleRate) override
     {
         this->sampleRate = newSampleRate;
-        update ();
+        update();
         size = detail::bufferSize<capacityMs> (newSampleRate);
         buffer.assign (static_cast<std::size_t> (size), T{});
         writeIndex = 0;
@@ -169,7 +170,8 @@ public:
 };
 
 // Musical delay whose time glides towards delayMs, in a ring sized for the highest rate.
-template <int capacityMs, typename T> class ShortGlided : public ComponentBase<T>
+template <int capacityMs, typename T>
+class ShortGlided : public ComponentBase<T>
 {
 public:
     static constexpr std::int32_t capacity = capacityMs * 1536;
@@ -189,14 +191,14 @@ public:
         return d == 0 ? x : ring[detail::ringPosition (writeIndex, d, capacity)];
     }
 
-    void update () override { glideCoef = detail::glideCoefficient (this->sampleRate); }
+    void update() override { glideCoef = detail::glideCoefficient (this->sampleRate); }
 
     // The glide continues from currentMs.
     void reset (float newSampleRate) override
     {
         this->sampleRate = newSampleRate;
         std::fill (std::begin (ring), std::end (ring), T{});
-        update ();
+        update();
     }
 };
 } // namespace Zorv::Delay

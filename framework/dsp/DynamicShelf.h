@@ -38,13 +38,13 @@ public:
 
     Stereo<float> process (Stereo<float> x) override
     {
-        calcCoeffsProcess ();
+        calcCoeffsProcess();
         return band.process (x);
     }
 
     // Leaves the terms as they are while the rate is not positive or wc or a Q
     // is not a number; wc stays below Nyquist and the Qs within the designs' limits.
-    void update () override
+    void update() override
     {
         const float w = shelfFreq * 6.2831855f / sampleRate;
         if (!(sampleRate > 0.0f) || std::isnan (w) || std::isnan (poleQ) || std::isnan (zeroQ))
@@ -55,7 +55,7 @@ public:
         wc2 = wc * wc;
         twoWcZeroQ = t / std::clamp (zeroQ, Biquad::minQ, Biquad::maxQ);
         twoWcPoleQ = t / std::clamp (poleQ, Biquad::minQ, Biquad::maxQ);
-        calcCoeffsUpdate ();
+        calcCoeffsUpdate();
     }
 
     // Keeps the band's states.
@@ -63,21 +63,21 @@ public:
     {
         sampleRate = newSampleRate;
         band.reset (newSampleRate);
-        update ();
+        update();
     }
 
-    virtual void calcCoeffsUpdate () = 0;
-    virtual void calcCoeffsProcess () = 0;
+    virtual void calcCoeffsUpdate() = 0;
+    virtual void calcCoeffsProcess() = 0;
 
 protected:
-    ~ShelfBase () = default;
+    ~ShelfBase() = default;
 };
 
 // Poles at wc, zeros at wc / sqrt(G).
 class ShelfFixedPoles : public ShelfBase
 {
 public:
-    void calcCoeffsUpdate () override
+    void calcCoeffsUpdate() override
     {
         auto& c = band.coeffs6;
         c[3] = (wc2 + twoWcPoleQ) + 4.0f;
@@ -88,7 +88,7 @@ public:
 
     // A gain of 0 gives the low-pass wc2 (1 + z^-1)^2; a gain that is not a
     // number leaves the signal as it is.
-    void calcCoeffsProcess () override
+    void calcCoeffsProcess() override
     {
         const float g = std::isnan (shelfGain) ? 1.0f : std::clamp (shelfGain, 0.0f, maxShelfGain);
         const float r = Math::sqrt (g);
@@ -104,7 +104,7 @@ public:
 class ShelfFixedZeros : public ShelfBase
 {
 public:
-    void calcCoeffsUpdate () override
+    void calcCoeffsUpdate() override
     {
         auto& c = band.coeffs6;
         c[0] = (wc2 + twoWcZeroQ) + 4.0f;
@@ -114,7 +114,7 @@ public:
 
     // A gain that is not a number leaves the signal as it is; 0 is held at the
     // smallest gain instead of dividing by it.
-    void calcCoeffsProcess () override
+    void calcCoeffsProcess() override
     {
         const float g = std::isnan (shelfGain) ? 1.0f : std::clamp (shelfGain, minShelfGain, maxShelfGain);
         const float v = 1.0f / g;

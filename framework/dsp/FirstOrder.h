@@ -26,7 +26,8 @@ enum class Shape
 // Highest w a design uses: 0.49 of the rate.
 inline constexpr float maxOmega = static_cast<float> (0.98 * static_cast<double> (Math::pi));
 
-template <Shape S> class Filter : public ComponentBase<float>
+template <Shape S>
+class Filter : public ComponentBase<float>
 {
 public:
     float cutoff = 1000.0f; // Hz
@@ -50,7 +51,7 @@ public:
 
     // Leaves the coefficient as it is while the rate is not positive or w is not
     // a number; w stays between 0 and just below Nyquist.
-    void update () override
+    void update() override
     {
         if (!(sampleRate > 0.0f))
             return;
@@ -67,13 +68,14 @@ public:
         y1 = 0.0f;
         x1 = 0.0f;
         sampleRate = newSampleRate;
-        update ();
+        update();
     }
 };
 
 // Not a StereoComponent: the pair holds the one cut-off that update() hands to
 // both channels, and its reset leaves that copy to the owner's next update().
-template <Shape S> class StereoFilter : public ComponentBase<Stereo<float>>
+template <Shape S>
+class StereoFilter : public ComponentBase<Stereo<float>>
 {
 public:
     Filter<S> left;
@@ -87,12 +89,12 @@ public:
         return {l, r};
     }
 
-    void update () override
+    void update() override
     {
         left.cutoff = cutoff;
         right.cutoff = cutoff;
-        left.update ();
-        right.update ();
+        left.update();
+        right.update();
     }
 
     void reset (float newSampleRate) override

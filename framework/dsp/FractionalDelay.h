@@ -19,7 +19,8 @@ namespace Zorv::Delay
 {
 // The ring is stored twice in a row, so the four taps are always one contiguous
 // run: with intDelay in 1 .. Size - 3 the read position lies in 3 .. 2 Size - 2.
-template <int Size, typename T, int Taps> class ShortFract : public ComponentBase<T>
+template <int Size, typename T, int Taps>
+class ShortFract : public ComponentBase<T>
 {
     static_assert (Taps == 4, "the interpolation is 4-point Lagrange");
 
@@ -50,7 +51,7 @@ public:
 
     // The delay is clamped to the ring at every rate; a delay below one sample
     // or not a number gives one sample.
-    void update () override
+    void update() override
     {
         double t = static_cast<double> (delayMs * this->sampleRate) * 0.001;
         if (!(t >= 1.0))
@@ -70,7 +71,7 @@ public:
     {
         this->sampleRate = newSampleRate;
         ring.fill (T (0));
-        update ();
+        update();
     }
 };
 
@@ -106,9 +107,9 @@ public:
         if (lfoTime >= 1.0f / freqCurrent)
             lfoTime = 0.0f;
         left.delayMs = (Math::sin (angle) + 1.0f) * depthCurrent * 1000.0f;
-        left.update ();
+        left.update();
         right.delayMs = (Math::sin (angle + phaseCurrent) + 1.0f) * depthCurrent * 1000.0f;
-        right.update ();
+        right.update();
         const float l = left.process (x.left);
         const float r = right.process (x.right);
         return {l, r};
@@ -118,7 +119,7 @@ public:
     // number fall back to no depth, no phase offset and the slowest LFO; the
     // depth is limited to what the lines hold at this rate and the LFO to
     // Nyquist, so that no gliding value ever leaves the finite range.
-    void update () override
+    void update() override
     {
         if (!(sampleRate > 0.0f) || std::isinf (sampleRate))
             return;

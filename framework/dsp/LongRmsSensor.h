@@ -18,7 +18,8 @@ namespace Zorv
 // blocks of about 1 ms and a ring keeps the sums of the last numBlocks blocks.
 // B is the capacity in blocks, S in samples per block. The reading reads 1.0
 // for a full-scale sine and changes once a block.
-template <int B, int S> class LongRmsSensorMono : public ComponentBase<Mono<float>>
+template <int B, int S>
+class LongRmsSensorMono : public ComponentBase<Mono<float>>
 {
     static_assert (B >= 1 && S >= 1);
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<std::int32_t>::is_always_lock_free);
@@ -39,7 +40,7 @@ public:
     Mono<float> process (Mono<float> x) override
     {
         add (x);
-        return {currentRms ()};
+        return {currentRms()};
     }
 
     // Feeds one sample without forming the reading, for owners that read it
@@ -51,13 +52,13 @@ public:
             q = 0.0f;
         blockSum += q - blockSquares[sampleIndex];
         blockSquares[sampleIndex] = q;
-        if (sampleIndex + 1 < blockLength.load ())
+        if (sampleIndex + 1 < blockLength.load())
             ++sampleIndex;
         else
-            completeBlock ();
+            completeBlock();
     }
 
-    void update () override
+    void update() override
     {
         if (!clearPending)
             return;
@@ -79,48 +80,49 @@ public:
             Math::saturatingCast<std::int32_t> (static_cast<double> (newSampleRate) / 1000.0);
         blockLength = std::clamp<std::int32_t> (samplesPerMs, 1, S);
         clearPending = true;
-        update ();
+        update();
     }
 
-    float currentRms () const
+    float currentRms() const
     {
-        const std::int32_t windowLength = blockLength.load () * windowBlocks ();
-        const float r = Math::sqrt (2.0f * totalSum.load () / static_cast<float> (windowLength));
+        const std::int32_t windowLength = blockLength.load() * windowBlocks();
+        const float r = Math::sqrt (2.0f * totalSum.load() / static_cast<float> (windowLength));
         return std::isnan (r) ? 0.0f : r;
     }
 
 private:
-    std::int32_t windowBlocks () const { return std::clamp<std::int32_t> (numBlocks.load (), 1, B); }
+    std::int32_t windowBlocks() const { return std::clamp<std::int32_t> (numBlocks.load(), 1, B); }
 
-    void completeBlock ()
+    void completeBlock()
     {
         sampleIndex = 0;
-        totalSum = totalSum.load () + (blockSum - blockSums[blockIndex]);
+        totalSum = totalSum.load() + (blockSum - blockSums[blockIndex]);
         blockSums[blockIndex] = blockSum;
-        if (++blockIndex < windowBlocks ())
+        if (++blockIndex < windowBlocks())
             return;
         blockIndex = 0;
-        rebuildSums ();
+        rebuildSums();
     }
 
     // Once a window, the running sums are summed afresh from the arrays so that
     // rounding cannot pile up over a long stream: after silence the reading
     // falls to exactly 0, and a non-finite input stops counting once it has left.
-    void rebuildSums ()
+    void rebuildSums()
     {
         float block = 0.0f;
-        for (std::int32_t i = 0; i < blockLength.load (); ++i)
+        for (std::int32_t i = 0; i < blockLength.load(); ++i)
             block += blockSquares[i];
         blockSum = block;
 
         float total = 0.0f;
-        for (std::int32_t i = 0; i < windowBlocks (); ++i)
+        for (std::int32_t i = 0; i < windowBlocks(); ++i)
             total += blockSums[i];
         totalSum = total;
     }
 };
 
-template <int B, int S> class LongRmsSensorStereo : public StereoComponent<float, LongRmsSensorMono<B, S>>
+template <int B, int S>
+class LongRmsSensorStereo : public StereoComponent<float, LongRmsSensorMono<B, S>>
 {
 public:
     void add (Stereo<float> x)

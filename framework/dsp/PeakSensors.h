@@ -34,7 +34,7 @@ public:
 
     // exp(-2200 / p) falls from 90 to 10 percent in ln 9 / 2200 x p samples,
     // which is p / 1000 samples to within 0.14 percent.
-    void update () override
+    void update() override
     {
         const float p = sampleRate * envelopeReleaseMs;
         releaseCoef = static_cast<float> (Math::exp (-2200.0 / static_cast<double> (p)));
@@ -45,14 +45,15 @@ public:
         releaseCoef = 0.0f;
         envelope = 0.0f;
         sampleRate = newSampleRate;
-        update ();
+        update();
     }
 };
 
 // The peak envelope with a hold: after a new peak the output stays at the peak
 // for holdSamples and then follows the envelope as it was holdSamples earlier,
 // so the release continues from the peak without a step.
-template <int N> class PeakHoldSensorMono : public PeakSensorMono
+template <int N>
+class PeakHoldSensorMono : public PeakSensorMono
 {
     static_assert (N >= 1);
 
@@ -85,30 +86,31 @@ public:
         return heldPeak;
     }
 
-    void update () override
+    void update() override
     {
         const double hold = static_cast<double> (sampleRate * envelopeHoldMs) / 1000.0;
         holdSamples = std::clamp<std::int32_t> (Math::saturatingCast<std::int32_t> (hold), 0, N - 1);
-        PeakSensorMono::update ();
+        PeakSensorMono::update();
     }
 };
 
 // A stereo pair of hold sensors with one release and one hold setting for both.
-template <int N> class PeakHoldSensorStereo : public StereoComponent<float, PeakHoldSensorMono<N>>
+template <int N>
+class PeakHoldSensorStereo : public StereoComponent<float, PeakHoldSensorMono<N>>
 {
 public:
     float envelopeReleaseMs = 0.0f;
     float envelopeHoldMs = 0.0f;
 
-    void update () override
+    void update() override
     {
         for (auto* channel : {&this->left, &this->right})
         {
             channel->envelopeReleaseMs = envelopeReleaseMs;
             channel->envelopeHoldMs = envelopeHoldMs;
         }
-        this->left.update ();
-        this->right.update ();
+        this->left.update();
+        this->right.update();
     }
 };
 } // namespace Zorv

@@ -13,7 +13,8 @@ namespace Zorv
 {
 // Sliding-window RMS for side chains, reading 1.0 for a full-scale sine. The
 // window is set in windowMs, up to capacityMs at the highest DSP rate (1.536 MHz).
-template <int capacityMs> class ShortRmsSensorMono : public ComponentBase<float>
+template <int capacityMs>
+class ShortRmsSensorMono : public ComponentBase<float>
 {
 public:
     static constexpr std::int32_t capacity = capacityMs * 1536;
@@ -37,14 +38,14 @@ public:
         if (i + 1 < windowLength)
             writeIndex = i + 1;
         else
-            startPass ();
+            startPass();
         const float r = Math::sqrt (2.0f * squareSum / static_cast<float> (windowLength));
         return std::isnan (r) ? 0.0f : r;
     }
 
     // A window that would not fit the ring (rates above 1.536 MHz) is cut to it;
     // one shorter than a sample is one sample.
-    void update () override
+    void update() override
     {
         const double n =
             Math::floor (static_cast<double> (windowMs) * 0.001 * static_cast<double> (sampleRate));
@@ -65,7 +66,7 @@ private:
     // reading falls to exactly 0.
     float freshSum = 0.0f;
 
-    void startPass ()
+    void startPass()
     {
         writeIndex = 0;
         squareSum = freshSum;

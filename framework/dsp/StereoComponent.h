@@ -9,7 +9,8 @@ namespace Zorv
 {
 // A stereo component made of one mono component M per channel. M may process
 // plain T samples or Mono<T> samples.
-template <typename T, typename M> class StereoComponent : public ComponentBase<Stereo<T>>
+template <typename T, typename M>
+class StereoComponent : public ComponentBase<Stereo<T>>
 {
 public:
     M left;
@@ -22,10 +23,10 @@ public:
         return {l, r};
     }
 
-    void update () override
+    void update() override
     {
-        left.update ();
-        right.update ();
+        left.update();
+        right.update();
     }
 
     // The pair's own sampleRate stays untouched: only the channels carry the rate.
@@ -34,7 +35,7 @@ public:
     {
         left.reset (newSampleRate);
         right.reset (newSampleRate);
-        this->update ();
+        this->update();
     }
 
 private:

@@ -9,7 +9,7 @@ std::optional<Arguments> Arguments::parse (const juce::StringArray& words,
                                            const juce::StringArray& knownOptions, juce::String& error)
 {
     Arguments arguments;
-    for (int i = 0; i < words.size (); ++i)
+    for (int i = 0; i < words.size(); ++i)
     {
         const auto& word = words[i];
         if (!word.startsWith ("--"))
@@ -23,7 +23,7 @@ std::optional<Arguments> Arguments::parse (const juce::StringArray& words,
             error = "unknown option " + word;
             return std::nullopt;
         }
-        if (i + 1 >= words.size ())
+        if (i + 1 >= words.size())
         {
             error = "option " + word + " needs a value";
             return std::nullopt;
@@ -65,13 +65,13 @@ std::optional<double> Arguments::number (const juce::String& name, double fallba
     if (!has (name))
         return fallback;
     const auto text = value (name);
-    const char* start = text.toRawUTF8 ();
+    const char* start = text.toRawUTF8();
     char* end = nullptr;
     const double parsed = std::strtod (start, &end);
     if (end == start || *end != '\0' || !std::isfinite (parsed) || parsed < minimum || parsed > maximum)
     {
         error = "--" + name + " needs a number from " + juce::String (minimum) + " to " +
-                juce::String (maximum) + ", not " + text.quoted ();
+                juce::String (maximum) + ", not " + text.quoted();
         return std::nullopt;
     }
     return parsed;
@@ -85,7 +85,7 @@ std::optional<int> Arguments::integer (const juce::String& name, int fallback, i
         return std::nullopt;
     if (*parsed != std::floor (*parsed))
     {
-        error = "--" + name + " needs a whole number, not " + value (name).quoted ();
+        error = "--" + name + " needs a whole number, not " + value (name).quoted();
         return std::nullopt;
     }
     return (int)*parsed;

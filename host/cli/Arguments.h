@@ -17,7 +17,7 @@ public:
     static std::optional<Arguments> parse (const juce::StringArray& words,
                                            const juce::StringArray& knownOptions, juce::String& error);
 
-    const juce::StringArray& positional () const noexcept { return words; }
+    const juce::StringArray& positional() const noexcept { return words; }
     bool has (const juce::String& name) const;
     juce::String value (const juce::String& name) const; // the last one given
     juce::StringArray values (const juce::String& name) const;

@@ -10,8 +10,8 @@ namespace
 {
 void printFigures (const char* role, const juce::String& name, const BenchFigures& figures)
 {
-    std::printf ("%s %s: real-time factor %.1f, %.2f ns per sample\n", role, name.toRawUTF8 (),
-                 figures.realTimeFactor (), figures.nanosecondsPerSample ());
+    std::printf ("%s %s: real-time factor %.1f, %.2f ns per sample\n", role, name.toRawUTF8(),
+                 figures.realTimeFactor(), figures.nanosecondsPerSample());
 }
 } // namespace
 
@@ -21,7 +21,7 @@ ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
         Arguments::parse (words, {"vs", "seconds", "rate", "block", "set", "vs-set"}, error.message);
     if (!arguments)
         return exitUsage;
-    if (arguments->positional ().size () != 1)
+    if (arguments->positional().size() != 1)
         return fail (error, "bench needs one plug-in (a .vst3 bundle or lv2:URI)", exitUsage);
     if (arguments->has ("vs-set") && !arguments->has ("vs"))
         return fail (error, "--vs-set needs --vs", exitUsage);
@@ -33,23 +33,23 @@ ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
     std::vector<BenchEntry> entries (arguments->has ("vs") ? 2 : 1);
     if (!seconds || !rate || !block ||
         !parseSettings (arguments->values ("set"), entries[0].settings, error) ||
-        (entries.size () > 1 && !parseSettings (arguments->values ("vs-set"), entries[1].settings, error)))
+        (entries.size() > 1 && !parseSettings (arguments->values ("vs-set"), entries[1].settings, error)))
         return exitUsage;
     settings.seconds = *seconds;
     settings.sampleRate = *rate;
     settings.blockSize = *block;
 
-    auto plugin = loadPlugin (arguments->positional ()[0], error);
+    auto plugin = loadPlugin (arguments->positional()[0], error);
     if (plugin == nullptr)
         return exitFailure;
-    entries[0].plugin = plugin.get ();
+    entries[0].plugin = plugin.get();
     std::unique_ptr<HostedPlugin> other;
-    if (entries.size () > 1)
+    if (entries.size() > 1)
     {
         other = loadPlugin (arguments->value ("vs"), error);
         if (other == nullptr)
             return exitFailure;
-        entries[1].plugin = other.get ();
+        entries[1].plugin = other.get();
     }
 
     const auto figures = bench (entries, settings, error.message);
@@ -58,10 +58,10 @@ ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
 
     std::printf ("bench: %g s of stereo noise at %g Hz in %d-sample blocks\n", settings.seconds,
                  settings.sampleRate, settings.blockSize);
-    printFigures ("plugin", plugin->description ().name, (*figures)[0]);
+    printFigures ("plugin", plugin->description().name, (*figures)[0]);
     if (other != nullptr)
     {
-        printFigures ("vs", other->description ().name, (*figures)[1]);
+        printFigures ("vs", other->description().name, (*figures)[1]);
         std::printf ("ratio: %.3f (processing time of vs / plugin)\n",
                      (*figures)[1].processingSeconds / (*figures)[0].processingSeconds);
     }

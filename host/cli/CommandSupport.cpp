@@ -19,7 +19,7 @@ bool parseSettings (const juce::StringArray& texts, std::vector<ParameterSetting
         const auto setting = parseSetting (text);
         if (!setting)
         {
-            error.message = "expected id=value, not " + text.quoted ();
+            error.message = "expected id=value, not " + text.quoted();
             return false;
         }
         settings.push_back (*setting);

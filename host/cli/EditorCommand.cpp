@@ -19,10 +19,10 @@ constexpr int stepMilliseconds = 100;
 
 bool setFrameworkChoice (HostedPlugin& plugin, const juce::String& id, double value, CommandError& error)
 {
-    const auto setting = resolveSetting (plugin.instance (), {id, value}, error.message);
+    const auto setting = resolveSetting (plugin.instance(), {id, value}, error.message);
     if (setting)
-        setting->apply ();
-    return setting.has_value ();
+        setting->apply();
+    return setting.has_value();
 }
 
 // Waits until two grabs a step apart are the same and show more than one
@@ -36,11 +36,11 @@ std::optional<Pixels> waitForPaintedWindow (ScreenGrab& screen, unsigned long wi
     {
         pumpMessages (stepMilliseconds);
         auto current = screen.grab (window);
-        if (step >= settleSteps && current && previous && *current == *previous && !current->isUniform ())
+        if (step >= settleSteps && current && previous && *current == *previous && !current->isUniform())
             return current;
         previous = std::move (current);
     }
-    if (previous && !previous->isUniform ())
+    if (previous && !previous->isUniform())
         return previous;
     return std::nullopt;
 }
@@ -54,9 +54,9 @@ bool writePng (const Pixels& pixels, const juce::File& file)
             const auto* rgb = &pixels.rgb[((size_t)y * (size_t)pixels.width + (size_t)x) * 3];
             image.setPixelAt (x, y, juce::Colour (rgb[0], rgb[1], rgb[2]));
         }
-    file.deleteFile ();
+    file.deleteFile();
     juce::FileOutputStream stream (file);
-    return stream.openedOk () && juce::PNGImageFormat ().writeImageToStream (image, stream);
+    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
 }
 } // namespace
 
@@ -65,7 +65,7 @@ ExitCode editorCommand (const juce::StringArray& words, CommandError& error)
     const auto arguments = Arguments::parse (words, {"png", "scale", "theme"}, error.message);
     if (!arguments)
         return exitUsage;
-    if (arguments->positional ().size () != 1)
+    if (arguments->positional().size() != 1)
         return fail (error, "editor needs one plug-in (a .vst3 bundle or lv2:URI)", exitUsage);
     if (!arguments->has ("png"))
         return fail (error, "editor needs --png", exitUsage);
@@ -84,11 +84,11 @@ ExitCode editorCommand (const juce::StringArray& words, CommandError& error)
     if (display == nullptr || *display == '\0')
         return fail (error, "no X display: set DISPLAY, or run under scripts/with-xvfb.sh", exitFailure);
     ScreenGrab screen;
-    if (!screen.isOpen ())
+    if (!screen.isOpen())
         return fail (error, juce::String ("cannot open X display ") + display, exitFailure);
-    screen.createWindowManagerAtoms ();
+    screen.createWindowManagerAtoms();
 
-    auto plugin = loadPlugin (arguments->positional ()[0], error);
+    auto plugin = loadPlugin (arguments->positional()[0], error);
     if (plugin == nullptr)
         return exitFailure;
     if ((arguments->has ("scale") && !setFrameworkChoice (*plugin, "UI_Scale", *scale, error)) ||
@@ -97,36 +97,36 @@ ExitCode editorCommand (const juce::StringArray& words, CommandError& error)
         return exitFailure;
 
     // One block of silence, as a DAW would run, so the processor has taken the settings.
-    const int channels = std::clamp (plugin->instance ().getMainBusNumOutputChannels (), 1, 2);
-    BlockRenderer renderer (plugin->instance ());
+    const int channels = std::clamp (plugin->instance().getMainBusNumOutputChannels(), 1, 2);
+    BlockRenderer renderer (plugin->instance());
     if (!renderer.prepare (48000.0, 512, channels, error.message))
         return exitFailure;
     juce::AudioBuffer<float> silence (channels, 512);
-    silence.clear ();
+    silence.clear();
     renderer.process (silence, nullptr);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->instance ().createEditorIfNeeded ());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->instance().createEditorIfNeeded());
     if (editor == nullptr)
         return fail (error, "the plug-in has no editor", exitFailure);
     editor->setTopLeftPosition (0, 0);
     editor->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
     editor->setVisible (true);
 
-    auto* peer = editor->getPeer ();
-    const auto pixels = peer == nullptr
-                            ? std::nullopt
-                            : waitForPaintedWindow (
-                                  screen, (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle ());
+    auto* peer = editor->getPeer();
+    const auto pixels =
+        peer == nullptr
+            ? std::nullopt
+            : waitForPaintedWindow (screen, (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle());
     // Deleting the editor detaches the plug-in's view before its window goes.
-    editor.reset ();
+    editor.reset();
     if (!pixels)
         return fail (error, "the editor window did not paint", exitFailure);
 
-    const auto file = juce::File::getCurrentWorkingDirectory ().getChildFile (arguments->value ("png"));
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments->value ("png"));
     if (!writePng (*pixels, file))
         return fail (error, "cannot write " + arguments->value ("png"), exitFailure);
     std::printf ("editor: %d x %d pixels saved to %s\n", pixels->width, pixels->height,
-                 file.getFullPathName ().toRawUTF8 ());
+                 file.getFullPathName().toRawUTF8());
     std::fflush (stdout);
     return exitOk;
 }

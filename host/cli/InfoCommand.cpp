@@ -11,10 +11,10 @@ ExitCode infoCommand (const juce::StringArray& words, CommandError& error)
     const auto arguments = Arguments::parse (words, {}, error.message);
     if (!arguments)
         return exitUsage;
-    if (arguments->positional ().size () != 1)
+    if (arguments->positional().size() != 1)
         return fail (error, "info needs one plug-in (a .vst3 bundle or lv2:URI)", exitUsage);
 
-    auto plugin = loadPlugin (arguments->positional ()[0], error);
+    auto plugin = loadPlugin (arguments->positional()[0], error);
     if (plugin == nullptr)
         return exitFailure;
 

@@ -17,26 +17,26 @@ bool parseTimedSettings (const juce::StringArray& texts, std::vector<TimedSettin
         const int colon = text.indexOfChar (':');
         const auto blockText = text.substring (0, colon);
         const auto setting = parseSetting (text.substring (colon + 1));
-        if (colon <= 0 || !blockText.containsOnly ("0123456789") || blockText.length () > 9 || !setting)
+        if (colon <= 0 || !blockText.containsOnly ("0123456789") || blockText.length() > 9 || !setting)
         {
-            error.message = "expected block:id=value, not " + text.quoted ();
+            error.message = "expected block:id=value, not " + text.quoted();
             return false;
         }
-        timed.push_back ({blockText.getIntValue (), *setting});
+        timed.push_back ({blockText.getIntValue(), *setting});
     }
     return true;
 }
 
 juce::File fileArgument (const juce::String& path)
 {
-    return juce::File::getCurrentWorkingDirectory ().getChildFile (path);
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 bool loadState (HostedPlugin& plugin, const juce::String& path, CommandError& error)
 {
     const auto file = fileArgument (path);
     juce::MemoryBlock state;
-    if (!file.existsAsFile () || !file.loadFileAsData (state))
+    if (!file.existsAsFile() || !file.loadFileAsData (state))
     {
         error.message = "cannot read state file: " + path;
         return false;
@@ -47,8 +47,8 @@ bool loadState (HostedPlugin& plugin, const juce::String& path, CommandError& er
 
 bool saveState (HostedPlugin& plugin, const juce::String& path, CommandError& error)
 {
-    const auto state = plugin.getState ();
-    if (!fileArgument (path).replaceWithData (state.getData (), state.getSize ()))
+    const auto state = plugin.getState();
+    if (!fileArgument (path).replaceWithData (state.getData(), state.getSize()))
     {
         error.message = "cannot write state file: " + path;
         return false;
@@ -65,7 +65,7 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
                                              error.message);
     if (!arguments)
         return exitUsage;
-    if (arguments->positional ().size () != 1)
+    if (arguments->positional().size() != 1)
         return fail (error, "render needs one plug-in (a .vst3 bundle or lv2:URI)", exitUsage);
     if (!arguments->has ("in") || !arguments->has ("out"))
         return fail (error, "render needs --in and --out", exitUsage);
@@ -85,7 +85,7 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
         return exitFailure;
     const auto rate = arguments->number ("rate", input->sampleRate, 8000.0, 768000.0, error.message);
     const auto channels =
-        arguments->integer ("channels", std::min (input->samples.getNumChannels (), 2), 1, 2, error.message);
+        arguments->integer ("channels", std::min (input->samples.getNumChannels(), 2), 1, 2, error.message);
     if (!rate || !channels)
         return exitUsage;
     settings.sampleRate = *rate;
@@ -99,7 +99,7 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
             return exitFailure;
     }
 
-    auto plugin = loadPlugin (arguments->positional ()[0], error);
+    auto plugin = loadPlugin (arguments->positional()[0], error);
     if (plugin == nullptr)
         return exitFailure;
     if (arguments->has ("load-state") && !loadState (*plugin, arguments->value ("load-state"), error))
@@ -113,10 +113,10 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
     if (arguments->has ("save-state") && !saveState (*plugin, arguments->value ("save-state"), error))
         return exitFailure;
 
-    std::cout << "rendered: " << output->samples.getNumSamples () << " samples, "
-              << output->samples.getNumChannels () << " channel(s), " << settings.sampleRate << " Hz, "
+    std::cout << "rendered: " << output->samples.getNumSamples() << " samples, "
+              << output->samples.getNumChannels() << " channel(s), " << settings.sampleRate << " Hz, "
               << settings.blockSize << "-sample blocks\n"
-              << "latency: " << plugin->latencySamples () << "\n"
+              << "latency: " << plugin->latencySamples() << "\n"
               << std::flush;
     return exitOk;
 }

@@ -58,23 +58,23 @@ std::uint8_t channel (unsigned long pixel, unsigned long mask)
 }
 } // namespace
 
-bool Pixels::isUniform () const
+bool Pixels::isUniform() const
 {
-    for (size_t i = 3; i < rgb.size (); i += 3)
-        if (!std::equal (rgb.begin () + (long)i, rgb.begin () + (long)i + 3, rgb.begin ()))
+    for (size_t i = 3; i < rgb.size(); i += 3)
+        if (!std::equal (rgb.begin() + (long)i, rgb.begin() + (long)i + 3, rgb.begin()))
             return false;
     return true;
 }
 
-ScreenGrab::ScreenGrab () : display (XOpenDisplay (nullptr)) {}
+ScreenGrab::ScreenGrab() : display (XOpenDisplay (nullptr)) {}
 
-ScreenGrab::~ScreenGrab ()
+ScreenGrab::~ScreenGrab()
 {
     if (display != nullptr)
         XCloseDisplay (asDisplay (display));
 }
 
-void ScreenGrab::createWindowManagerAtoms ()
+void ScreenGrab::createWindowManagerAtoms()
 {
     for (const auto* name : windowManagerAtoms)
         XInternAtom (asDisplay (display), name, False);

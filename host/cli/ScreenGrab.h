@@ -17,7 +17,7 @@ struct Pixels
     {
         return width == other.width && height == other.height && rgb == other.rgb;
     }
-    bool isUniform () const;
+    bool isUniform() const;
 };
 
 // A connection to the X server named by DISPLAY, used to read what is on the
@@ -26,17 +26,17 @@ struct Pixels
 class ScreenGrab
 {
 public:
-    ScreenGrab ();
-    ~ScreenGrab ();
+    ScreenGrab();
+    ~ScreenGrab();
     ScreenGrab (const ScreenGrab&) = delete;
     ScreenGrab& operator= (const ScreenGrab&) = delete;
 
-    bool isOpen () const noexcept { return display != nullptr; }
+    bool isOpen() const noexcept { return display != nullptr; }
 
     // Without a window manager the server lacks the window-manager atoms that
     // JUCE sets on its windows (it asks for them only if they exist, and
     // fails on the missing ones); creating them first lets its windows open.
-    void createWindowManagerAtoms ();
+    void createWindowManagerAtoms();
 
     // The area of the screen that the top-level window covers.
     std::optional<Pixels> grab (unsigned long window);

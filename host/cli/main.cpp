@@ -49,7 +49,7 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         words.add (juce::String::fromUTF8 (argv[i]));
 
-    if (words.isEmpty ())
+    if (words.isEmpty())
         return failWith ("no command given (info, render, bench or editor; --help shows usage)",
                          Zorv::Host::exitUsage);
     if (words[0] == "--help" || words[0] == "help")
@@ -59,7 +59,7 @@ int main (int argc, char* argv[])
     }
     const auto command = findCommand (words[0]);
     if (command == nullptr)
-        return failWith ("unknown command " + words[0].quoted () + " (info, render, bench or editor)",
+        return failWith ("unknown command " + words[0].quoted() + " (info, render, bench or editor)",
                          Zorv::Host::exitUsage);
     words.remove (0);
 

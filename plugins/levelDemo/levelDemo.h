@@ -10,7 +10,7 @@ class levelDemo : public Zorv::Plugin
 public:
     levelDemo()
     {
-        knobs.push_back ({ &levelDb, "Gain", " dB", -24.0f, 24.0f });
+        knobs.push_back ({&levelDb, "Gain", " dB", -24.0f, 24.0f});
         finaliseSpecs();
     }
 

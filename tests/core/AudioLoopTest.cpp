@@ -31,8 +31,8 @@ void process (juce::AudioProcessor& p, juce::AudioBuffer<float>& buffer)
 void setMainLayout (juce::AudioProcessor& p, const juce::AudioChannelSet& main, bool sideChain)
 {
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses = { main, sideChain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled() };
-    layout.outputBuses = { main };
+    layout.inputBuses = {main, sideChain ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::disabled()};
+    layout.outputBuses = {main};
     ASSERT_TRUE (p.setBusesLayout (layout));
 }
 } // namespace
@@ -72,7 +72,7 @@ TEST (AudioLoop, StereoBlockTakesTheSideChainFromTheChannelAfterTheMainBus)
     TestRigProcessor p;
     p.prepareToPlay (44100.0, 16);
     juce::AudioBuffer<float> buffer (3, 2);
-    const float values[3][2] = { { 0.1f, 0.2f }, { -0.3f, -0.4f }, { 0.7f, inf } };
+    const float values[3][2] = {{0.1f, 0.2f}, {-0.3f, -0.4f}, {0.7f, inf}};
     for (int c = 0; c < 3; ++c)
         for (int i = 0; i < 2; ++i)
             buffer.setSample (c, i, values[c][i]);
@@ -93,7 +93,7 @@ TEST (AudioLoop, NonFiniteSamplesBecomeZeroOnBothSides)
     TestRigProcessor p;
     p.prepareToPlay (48000.0, 16);
     juce::AudioBuffer<float> buffer (3, 3);
-    const float in[3] = { quietNan, inf, -inf };
+    const float in[3] = {quietNan, inf, -inf};
     for (int i = 0; i < 3; ++i)
     {
         buffer.setSample (0, i, in[i]);
@@ -119,8 +119,8 @@ TEST (AudioLoop, ReportedLatencyAddsTheConverterDelayAndTheDspLatency)
         std::int64_t dspLatency;
         int reported;
     };
-    for (const auto& c : { Case{ 0, 0, 0 }, Case{ 0, 96, 96 }, Case{ 1, 96, 71 }, Case{ 2, 0, 23 },
-                           Case{ 3, 100, 35 }, Case{ 0, -5, 0 } })
+    for (const auto& c :
+         {Case{0, 0, 0}, Case{0, 96, 96}, Case{1, 96, 71}, Case{2, 0, 23}, Case{3, 100, 35}, Case{0, -5, 0}})
     {
         TestRigProcessor p;
         p.setValue ("Oversampling", c.oversamplingIndex);
@@ -172,10 +172,14 @@ TEST (AudioLoop, OnlyAChangedHostTempoReachesTheDspObject)
         int changes;
         float stored;
     };
-    const Step steps[] = { { 120.0, 1, 120.0f }, { 120.0, 1, 120.0f }, { 90.0, 2, 90.0f },
-                           { {}, 2, 90.0f },     { 90.0, 2, 90.0f },   { 120.3333333333, 3, 120.33333f },
-                           { 120.3333333334, 3, 120.33333f }, // the same float
-                           { std::nan (""), 3, 120.33333f } };
+    const Step steps[] = {{120.0, 1, 120.0f},
+                          {120.0, 1, 120.0f},
+                          {90.0, 2, 90.0f},
+                          {{}, 2, 90.0f},
+                          {90.0, 2, 90.0f},
+                          {120.3333333333, 3, 120.33333f},
+                          {120.3333333334, 3, 120.33333f}, // the same float
+                          {std::nan (""), 3, 120.33333f}};
     for (const auto& s : steps)
     {
         playHead.bpm = s.bpm;
@@ -209,7 +213,7 @@ TEST (AudioLoop, HostParameterChangeReachesTheDspObjectWithoutAnEditor)
 
 TEST (AudioLoop, OversamplingCallsTheDspObjectFactorTimesAtTheRaisedRate)
 {
-    for (int index : { 0, 1, 2, 3 })
+    for (int index : {0, 1, 2, 3})
     {
         TestRigProcessor p;
         p.prepareToPlay (48000.0, 16);

@@ -27,25 +27,27 @@ TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
         processor.getStateInformation (states.back());
     }
 
-    std::atomic<bool> stop{ false }, allFinite{ true };
-    std::atomic<int> blocks{ 0 };
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (3, 128);
-        juce::MidiBuffer midi;
-        juce::Random random (1);
-        while (!stop.load())
+    std::atomic<bool> stop{false}, allFinite{true};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
         {
-            for (int c = 0; c < buffer.getNumChannels(); ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-            processor.processBlock (buffer, midi);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < buffer.getNumSamples(); ++i)
-                    if (!std::isfinite (buffer.getSample (c, i)))
-                        allFinite = false;
-            ++blocks;
-        }
-    });
+            juce::AudioBuffer<float> buffer (3, 128);
+            juce::MidiBuffer midi;
+            juce::Random random (1);
+            while (!stop.load())
+            {
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+                processor.processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (!std::isfinite (buffer.getSample (c, i)))
+                            allFinite = false;
+                ++blocks;
+            }
+        });
 
     juce::Random random (2);
     for (int step = 0; step < 1500; ++step)

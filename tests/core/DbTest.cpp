@@ -7,7 +7,7 @@
 
 TEST (Db, MatchesTwentyLog10OfTheMagnitude)
 {
-    for (float x : { 1.0f, 0.5f, 2.0f, 1e-3f, 0.7071f, 1e-6f, 1.2e-7f, 3.0e4f })
+    for (float x : {1.0f, 0.5f, 2.0f, 1e-3f, 0.7071f, 1e-6f, 1.2e-7f, 3.0e4f})
     {
         EXPECT_NEAR (Zorv::db (x), 20.0 * std::log10 (double (x)), 1e-4) << x;
         EXPECT_EQ (Zorv::db (-x), Zorv::db (x)) << x;

@@ -9,7 +9,11 @@ class JuceEnvironment : public ::testing::Environment
 {
 public:
     void SetUp() override { juce::MessageManager::getInstance(); }
-    void TearDown() override { juce::DeletedAtShutdown::deleteAll(); juce::MessageManager::deleteInstance(); }
+    void TearDown() override
+    {
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
+    }
 };
 
 const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment);

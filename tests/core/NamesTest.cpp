@@ -8,8 +8,8 @@ TEST (Names, IdentifiersReplaceOnlyBlanks)
     {
         std::string in, out;
     };
-    for (const auto& c : { Case{ "SC HPF", "SC_HPF" }, Case{ "UI Scale", "UI_Scale" }, Case{ "Gain", "Gain" },
-                           Case{ " a  b ", "_a__b_" }, Case{ "tab\there", "tab\there" }, Case{ "", "" } })
+    for (const auto& c : {Case{"SC HPF", "SC_HPF"}, Case{"UI Scale", "UI_Scale"}, Case{"Gain", "Gain"},
+                          Case{" a  b ", "_a__b_"}, Case{"tab\there", "tab\there"}, Case{"", ""}})
         EXPECT_EQ (Zorv::spacesToUnderscores (c.in), c.out) << c.in;
 }
 

@@ -12,16 +12,16 @@ class RecordsPlugin : public Zorv::Plugin
 public:
     RecordsPlugin()
     {
-        knobGroups.push_back ({ "Band", { { &groupFreq, "Freq", " Hz", 20.0f, 20000.0f, 0.0f, true } } });
-        knobs.push_back ({ &frequency, "Frequency", " Hz", 20.0f, 20000.0f, 0.0f, true });
-        knobs.push_back ({ &mix, "Mix", " %", 0.0f, 100.0f, 40.0f });
-        knobs.push_back ({ nullptr, "Unbound", "", 0.0f, 1.0f, 0.0f, false, true, 0.25f });
-        smallKnobs.push_back ({ &mix, "Mix", " %", 0.0f, 100.0f });
-        toggles.push_back ({ &enabled, "Enable" });
-        dropDowns.push_back ({ &mode, "Mode", { "A", "B", "C" } });
-        radioButtonSets.push_back ({ &source, "Side Chain", { "Normal", "Feedback", "External" } });
-        toggleSets.push_back ({ "Solo", { { &solo, "Low" } } });
-        meters.push_back ({ "GR", 0.0f, -24.0f, true });
+        knobGroups.push_back ({"Band", {{&groupFreq, "Freq", " Hz", 20.0f, 20000.0f, 0.0f, true}}});
+        knobs.push_back ({&frequency, "Frequency", " Hz", 20.0f, 20000.0f, 0.0f, true});
+        knobs.push_back ({&mix, "Mix", " %", 0.0f, 100.0f, 40.0f});
+        knobs.push_back ({nullptr, "Unbound", "", 0.0f, 1.0f, 0.0f, false, true, 0.25f});
+        smallKnobs.push_back ({&mix, "Mix", " %", 0.0f, 100.0f});
+        toggles.push_back ({&enabled, "Enable"});
+        dropDowns.push_back ({&mode, "Mode", {"A", "B", "C"}});
+        radioButtonSets.push_back ({&source, "Side Chain", {"Normal", "Feedback", "External"}});
+        toggleSets.push_back ({"Solo", {{&solo, "Low"}}});
+        meters.push_back ({"GR", 0.0f, -24.0f, true});
         finaliseSpecs();
     }
     Zorv::Stereo<float> process (Zorv::Stereo<float> x) override { return x; }
@@ -62,7 +62,7 @@ TEST (PluginRecords, StandardMetersComeFirst)
     EXPECT_FALSE (p.meters[0].showScale);
     EXPECT_EQ (p.meters[1].name, "OUT");
     EXPECT_TRUE (p.meters[1].showScale);
-    for (int i : { 0, 1 })
+    for (int i : {0, 1})
     {
         EXPECT_EQ (p.meters[i].bottomDb, -36.0f);
         EXPECT_EQ (p.meters[i].releaseTime, 0.25f);
@@ -98,10 +98,10 @@ TEST (PeakSlots, LevelSlotKeepsTheLargerMagnitudePair)
     {
         Zorv::Stereo<float> x, held;
     };
-    const Step steps[] = { { { 0.5f, -0.2f }, { 0.5f, -0.2f } },
-                           { { -0.9f, 0.1f }, { -0.9f, 0.1f } },
-                           { { 0.3f, -0.8f }, { -0.9f, 0.1f } },
-                           { { std::nanf (""), 0.0f }, { -0.9f, 0.1f } } };
+    const Step steps[] = {{{0.5f, -0.2f}, {0.5f, -0.2f}},
+                          {{-0.9f, 0.1f}, {-0.9f, 0.1f}},
+                          {{0.3f, -0.8f}, {-0.9f, 0.1f}},
+                          {{std::nanf (""), 0.0f}, {-0.9f, 0.1f}}};
     for (const auto& s : steps)
     {
         const auto returned = p.updatePeakLevel (0, s.x);
@@ -119,12 +119,12 @@ TEST (PeakSlots, GainReductionSlotKeepsTheDeepestReduction)
     RecordsPlugin p;
     EXPECT_EQ (p.peakLevels[2].load().left, 1.0f); // rests at unity from the start
     EXPECT_EQ (p.peakLevels[0].load().left, 0.0f);
-    p.updatePeakLevel (2, { 0.5f, 0.8f });
+    p.updatePeakLevel (2, {0.5f, 0.8f});
     EXPECT_EQ (p.peakLevels[2].load().left, 0.5f);
-    p.updatePeakLevel (2, { 0.6f, 0.9f });
+    p.updatePeakLevel (2, {0.6f, 0.9f});
     EXPECT_EQ (p.peakLevels[2].load().left, 0.5f);
     EXPECT_EQ (p.peakLevels[2].load().right, 0.8f);
-    p.updatePeakLevel (2, { 0.7f, 0.25f });
+    p.updatePeakLevel (2, {0.7f, 0.25f});
     EXPECT_EQ (p.peakLevels[2].load().right, 0.25f);
     const auto taken = p.takePeakLevel (2);
     EXPECT_EQ (taken.right, 0.25f);

@@ -152,7 +152,7 @@ TEST (SampleRateConverter, DelaysAnImpulseByTwentyThreeHostSamples)
             const auto out = run (converter, impulse (100));
 
             std::size_t peak = 0;
-            for (std::size_t n = 0; n < out.size (); ++n)
+            for (std::size_t n = 0; n < out.size(); ++n)
             {
                 if (std::abs (out[n].left) > std::abs (out[peak].left))
                     peak = n;
@@ -175,7 +175,7 @@ TEST (SampleRateConverter, HasUnityGainAtDc)
             configure (converter, o.choice, rate);
             const Stereo<float> level{0.5f, -0.25f};
             const auto out = run (converter, std::vector<Stereo<float>> (100, level));
-            for (std::size_t n = 48; n < out.size (); ++n)
+            for (std::size_t n = 48; n < out.size(); ++n)
             {
                 EXPECT_NEAR (out[n].left / level.left, 1.0f, 1e-6f) << describe (o, rate) << ", sample " << n;
                 EXPECT_NEAR (out[n].right / level.right, 1.0f, 1e-6f)
@@ -198,9 +198,9 @@ TEST (SampleRateConverter, RunsTheComponentFactorTimesPerHostSampleAtTheInputLev
             for (std::size_t n = 0; n < 100; ++n)
             {
                 converter.process ({1.0f, 2.0f});
-                ASSERT_EQ (component.inputs.size (), (n + 1) * o.factor) << describe (o, rate);
+                ASSERT_EQ (component.inputs.size(), (n + 1) * o.factor) << describe (o, rate);
             }
-            for (std::size_t m = 24 * o.factor; m < component.inputs.size (); ++m)
+            for (std::size_t m = 24 * o.factor; m < component.inputs.size(); ++m)
             {
                 EXPECT_NEAR (component.inputs[m].left, 1.0f, 1e-6f)
                     << describe (o, rate) << ", sub-sample " << m;
@@ -221,7 +221,7 @@ TEST (SampleRateConverter, DecimatorRemovesTheOversampledNyquistTone)
             SampleRateConverter converter (&component);
             configure (converter, o.choice, rate);
             const auto out = run (converter, std::vector<Stereo<float>> (100));
-            for (std::size_t n = 24; n < out.size (); ++n)
+            for (std::size_t n = 24; n < out.size(); ++n)
             {
                 EXPECT_NEAR (out[n].left, 0.0f, 1e-6f) << describe (o, rate) << ", sample " << n;
                 EXPECT_NEAR (out[n].right, 0.0f, 1e-6f) << describe (o, rate) << ", sample " << n;
@@ -244,7 +244,7 @@ TEST (SampleRateConverter, ResetStartsFromSilence)
         run (converter, noise (300)); // more than the rings hold
         configure (converter, o.choice, 48000.0f);
         const auto out = run (converter, impulse (100));
-        for (std::size_t n = 0; n < out.size (); ++n)
+        for (std::size_t n = 0; n < out.size(); ++n)
         {
             EXPECT_EQ (out[n].left, expected[n].left) << "factor " << o.factor << ", sample " << n;
             EXPECT_EQ (out[n].right, expected[n].right) << "factor " << o.factor << ", sample " << n;
@@ -254,9 +254,9 @@ TEST (SampleRateConverter, ResetStartsFromSilence)
 
 TEST (SampleRateConverter, StaysFiniteForDegenerateHostRates)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN ();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     for (const auto& o : oversamplings)
-        for (const float rate : {0.0f, -48000.0f, nan, std::numeric_limits<float>::infinity ()})
+        for (const float rate : {0.0f, -48000.0f, nan, std::numeric_limits<float>::infinity()})
         {
             Recorder component;
             SampleRateConverter converter (&component);

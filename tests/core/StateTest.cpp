@@ -38,8 +38,8 @@ TEST (State, BlobIsOneLineOfXmlInTheBinaryWrapper)
     ASSERT_GT (blob.getSize(), 9u);
     const auto* bytes = static_cast<const std::uint8_t*> (blob.getData());
     EXPECT_EQ (std::memcmp (bytes, "VC2!", 4), 0);
-    const auto length = std::uint32_t (bytes[4]) | std::uint32_t (bytes[5]) << 8 | std::uint32_t (bytes[6]) << 16
-                        | std::uint32_t (bytes[7]) << 24;
+    const auto length = std::uint32_t (bytes[4]) | std::uint32_t (bytes[5]) << 8 |
+                        std::uint32_t (bytes[6]) << 16 | std::uint32_t (bytes[7]) << 24;
     EXPECT_EQ (length, blob.getSize() - 9);
     EXPECT_EQ (bytes[blob.getSize() - 1], 0);
 
@@ -63,10 +63,10 @@ TEST (State, RoundTripRestoresEveryParameterAndVariable)
 {
     TestRigProcessor source;
     const std::pair<const char*, float> settings[] = {
-        { "kg:Low_Mid:Gain", 3.5f }, { "kg:Low_Mid:Q", 4.0f }, { "Threshold", -33.25f }, { "SC_HPF", 1234.5f },
-        { "Make_Up", 6.0f }, { "SC_Listen", 1.0f }, { "Detector", 1.0f }, { "UI_Scale", 6.0f },
-        { "Theme", 1.0f }, { "Oversampling", 2.0f }, { "rb:Mode:Bell", 0.0f }, { "rb:Mode:Shelf", 1.0f },
-        { "tg:Solo:Low", 1.0f }, { "tg:Solo:High", 0.0f } };
+        {"kg:Low_Mid:Gain", 3.5f}, {"kg:Low_Mid:Q", 4.0f}, {"Threshold", -33.25f}, {"SC_HPF", 1234.5f},
+        {"Make_Up", 6.0f},         {"SC_Listen", 1.0f},    {"Detector", 1.0f},     {"UI_Scale", 6.0f},
+        {"Theme", 1.0f},           {"Oversampling", 2.0f}, {"rb:Mode:Bell", 0.0f}, {"rb:Mode:Shelf", 1.0f},
+        {"tg:Solo:Low", 1.0f},     {"tg:Solo:High", 0.0f}};
     for (const auto& [id, value] : settings)
         source.setValue (id, value);
     juce::MemoryBlock blob;
@@ -101,15 +101,16 @@ TEST (State, RadioSetTakesItsLastOptionThatIsOnOrItsFirst)
         const char* params;
         int mode;
     };
-    for (const auto& c : { Case{ "<PARAM id=\"rb:Mode:Wideband\" value=\"0\"/><PARAM id=\"rb:Mode:Shelf\" value=\"0\"/>"
-                                 "<PARAM id=\"rb:Mode:Bell\" value=\"0\"/>",
-                                 0 },
-                           Case{ "<PARAM id=\"rb:Mode:Wideband\" value=\"0\"/><PARAM id=\"rb:Mode:Shelf\" value=\"1\"/>"
-                                 "<PARAM id=\"rb:Mode:Bell\" value=\"1\"/>",
-                                 2 },
-                           Case{ "<PARAM id=\"rb:Mode:Wideband\" value=\"1\"/><PARAM id=\"rb:Mode:Shelf\" value=\"0\"/>"
-                                 "<PARAM id=\"rb:Mode:Bell\" value=\"0\"/>",
-                                 0 } })
+    for (const auto& c :
+         {Case{"<PARAM id=\"rb:Mode:Wideband\" value=\"0\"/><PARAM id=\"rb:Mode:Shelf\" value=\"0\"/>"
+               "<PARAM id=\"rb:Mode:Bell\" value=\"0\"/>",
+               0},
+          Case{"<PARAM id=\"rb:Mode:Wideband\" value=\"0\"/><PARAM id=\"rb:Mode:Shelf\" value=\"1\"/>"
+               "<PARAM id=\"rb:Mode:Bell\" value=\"1\"/>",
+               2},
+          Case{"<PARAM id=\"rb:Mode:Wideband\" value=\"1\"/><PARAM id=\"rb:Mode:Shelf\" value=\"0\"/>"
+               "<PARAM id=\"rb:Mode:Bell\" value=\"0\"/>",
+               0}})
     {
         TestRigProcessor processor;
         processor.setValue ("rb:Mode:Bell", 0.0f);
@@ -155,19 +156,19 @@ TEST (State, RefusedBlobsChangeNothing)
         int size;
     };
     const Case cases[] = {
-        { "empty", {}, 0 },
-        { "header only", good, 8 },
-        { "truncated XML", good, 30 },
-        { "another magic", badMagic, int (badMagic.getSize()) },
-        { "zero length", zeroLength, int (zeroLength.getSize()) },
-        { "negative length", negativeLength, int (negativeLength.getSize()) },
-        { "invalid UTF-8", invalidUtf8, int (invalidUtf8.getSize()) },
-        { "another plug-in", blobOf (paramXml ("kvCompressor", "<PARAM id=\"Gain\" value=\"-6\"/>")), -1 },
-        { "not XML", blobOf ("Gain=-6"), -1 },
-        { "deep nesting", blobOf (juce::String::repeatedString ("<a>", 100000)), -1 },
-        { "instruction inside an element",
-          blobOf ("<levelDemo><PARAM id=\"Gain\" value=\"-6\"/>?<?xml version=\"1.0\"?>6</levelDemo>"), -1 },
-        { "comment", blobOf (paramXml ("levelDemo", "<!-- --><PARAM id=\"Gain\" value=\"-6\"/>")), -1 },
+        {"empty", {}, 0},
+        {"header only", good, 8},
+        {"truncated XML", good, 30},
+        {"another magic", badMagic, int (badMagic.getSize())},
+        {"zero length", zeroLength, int (zeroLength.getSize())},
+        {"negative length", negativeLength, int (negativeLength.getSize())},
+        {"invalid UTF-8", invalidUtf8, int (invalidUtf8.getSize())},
+        {"another plug-in", blobOf (paramXml ("kvCompressor", "<PARAM id=\"Gain\" value=\"-6\"/>")), -1},
+        {"not XML", blobOf ("Gain=-6"), -1},
+        {"deep nesting", blobOf (juce::String::repeatedString ("<a>", 100000)), -1},
+        {"instruction inside an element",
+         blobOf ("<levelDemo><PARAM id=\"Gain\" value=\"-6\"/>?<?xml version=\"1.0\"?>6</levelDemo>"), -1},
+        {"comment", blobOf (paramXml ("levelDemo", "<!-- --><PARAM id=\"Gain\" value=\"-6\"/>")), -1},
     };
     for (const auto& c : cases)
     {
@@ -188,18 +189,20 @@ TEST (State, ValuesAreClampedAndBadOnesTakeTheDefault)
         float expectedGain;
         float expectedOversampling;
     };
-    for (const auto& c : { Case{ "1e9", "7", 24.0f, 3.0f }, Case{ "-1e9", "-3", -24.0f, 0.0f },
-                           Case{ "nan", "inf", 0.0f, 0.0f }, Case{ "12abc", "", 0.0f, 0.0f },
-                           Case{ " 5.5 ", "2", 5.5f, 2.0f } })
+    for (const auto& c :
+         {Case{"1e9", "7", 24.0f, 3.0f}, Case{"-1e9", "-3", -24.0f, 0.0f}, Case{"nan", "inf", 0.0f, 0.0f},
+          Case{"12abc", "", 0.0f, 0.0f}, Case{" 5.5 ", "2", 5.5f, 2.0f}})
     {
         KvPluginInstance<levelDemo> processor ("levelDemo");
         processor.valueTreeState.getParameter ("Gain")->setValueNotifyingHost (0.75f);
-        const auto blob = blobOf (paramXml ("levelDemo", juce::String ("<PARAM id=\"Gain\" value=\"") + c.gain
-                                                             + "\"/><PARAM id=\"Oversampling\" value=\""
-                                                             + c.oversampling + "\"/><PARAM id=\"Bogus\" value=\"1\"/>"));
+        const auto blob =
+            blobOf (paramXml ("levelDemo", juce::String ("<PARAM id=\"Gain\" value=\"") + c.gain +
+                                               "\"/><PARAM id=\"Oversampling\" value=\"" + c.oversampling +
+                                               "\"/><PARAM id=\"Bogus\" value=\"1\"/>"));
         processor.setStateInformation (blob.getData(), int (blob.getSize()));
         EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Gain"), c.expectedGain) << c.gain;
-        EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Oversampling"), c.expectedOversampling) << c.oversampling;
+        EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Oversampling"), c.expectedOversampling)
+            << c.oversampling;
 
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
@@ -220,7 +223,7 @@ TEST (State, MissingParametersReturnToTheirDefaults)
 
 TEST (State, RestoreAlwaysResetsAtTheStoredOversampling)
 {
-    for (int index : { 0, 2 })
+    for (int index : {0, 2})
     {
         TestRigProcessor processor;
         processor.setValue ("Oversampling", 3.0f);
@@ -228,7 +231,8 @@ TEST (State, RestoreAlwaysResetsAtTheStoredOversampling)
         ASSERT_EQ (processor.sampleRateConverter.oversamplingFactor, 8u);
         const auto resets = processor.rig().resetRates.size();
 
-        const auto blob = blobOf (paramXml ("testRig", "<PARAM id=\"Oversampling\" value=\"" + juce::String (index) + "\"/>"));
+        const auto blob = blobOf (
+            paramXml ("testRig", "<PARAM id=\"Oversampling\" value=\"" + juce::String (index) + "\"/>"));
         processor.setStateInformation (blob.getData(), int (blob.getSize()));
         processor.applyChanges();
         const unsigned factor = index == 0 ? 1u : 4u;

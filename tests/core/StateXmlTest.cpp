@@ -4,10 +4,12 @@
 
 TEST (StateXml, ReadsTheSavedTreeInEveryWellFormedSpelling)
 {
-    for (const char* text : {
-             "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <kvGate><PARAM id=\"A B\" value=\"-1.5\"/><PARAM id=\"x\" value=\"2\"/></kvGate>",
-             "\xef\xbb\xbf<kvGate>\n  <PARAM value='-1.5' id='A B' />\n  <PARAM id=\"x\" value=\"2\"></PARAM>\n</kvGate >\n",
-             "<kvGate><PARAM id=\"A&#32;B\" value=\"-1.5\"/><PARAM id=\"&#x78;\" value=\"2\"/></kvGate>" })
+    for (const char* text :
+         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?> <kvGate><PARAM id=\"A B\" value=\"-1.5\"/><PARAM "
+          "id=\"x\" value=\"2\"/></kvGate>",
+          "\xef\xbb\xbf<kvGate>\n  <PARAM value='-1.5' id='A B' />\n  <PARAM id=\"x\" "
+          "value=\"2\"></PARAM>\n</kvGate >\n",
+          "<kvGate><PARAM id=\"A&#32;B\" value=\"-1.5\"/><PARAM id=\"&#x78;\" value=\"2\"/></kvGate>"})
     {
         const auto xml = Zorv::parseStateXml (text);
         ASSERT_TRUE (xml.has_value()) << text;
@@ -31,11 +33,32 @@ TEST (StateXml, DecodesEntities)
 
 TEST (StateXml, RefusesEverythingElse)
 {
-    for (const char* text : {
-             "", "   ", "<?xml version=\"1.0\"", "<r>", "<r></s>", "<r><P/>", "<r><P></r>", "<r>text</r>",
-             "<r><P/>text</r>", "<r><!-- c --></r>", "<r><![CDATA[x]]></r>", "<!DOCTYPE r><r/>",
-             "<r><P><Q/></P></r>", "<r/><r/>", "<r/>junk", "<r a=\"1\"b=\"2\"/>", "<r a=1/>", "<r a=\"1/>",
-             "<r a=\"<\"/>", "<r a=\"&bogus;\"/>", "<r a=\"&#0;\"/>", "<r a=\"&#xD800;\"/>", "<r a=\"&#99999999;\"/>",
-             "<r a=\"&amp\"/>", "<1r/>", "<r><P id=\"x\"/>?<?xml version=\"1.0\"?>6</r>", "< r/>" })
+    for (const char* text : {"",
+                             "   ",
+                             "<?xml version=\"1.0\"",
+                             "<r>",
+                             "<r></s>",
+                             "<r><P/>",
+                             "<r><P></r>",
+                             "<r>text</r>",
+                             "<r><P/>text</r>",
+                             "<r><!-- c --></r>",
+                             "<r><![CDATA[x]]></r>",
+                             "<!DOCTYPE r><r/>",
+                             "<r><P><Q/></P></r>",
+                             "<r/><r/>",
+                             "<r/>junk",
+                             "<r a=\"1\"b=\"2\"/>",
+                             "<r a=1/>",
+                             "<r a=\"1/>",
+                             "<r a=\"<\"/>",
+                             "<r a=\"&bogus;\"/>",
+                             "<r a=\"&#0;\"/>",
+                             "<r a=\"&#xD800;\"/>",
+                             "<r a=\"&#99999999;\"/>",
+                             "<r a=\"&amp\"/>",
+                             "<1r/>",
+                             "<r><P id=\"x\"/>?<?xml version=\"1.0\"?>6</r>",
+                             "< r/>"})
         EXPECT_FALSE (Zorv::parseStateXml (text).has_value()) << text;
 }

@@ -11,15 +11,17 @@ class testRig : public Zorv::Plugin
 public:
     testRig()
     {
-        knobGroups.push_back ({ "Low Mid", { { &groupGain, "Gain", " dB", -12.0f, 12.0f }, { nullptr, "Q", "", 0.1f, 10.0f, 0.0f, false, true, 1.0f } } });
-        knobs.push_back ({ &threshold, "Threshold", " dB", -60.0f, 0.0f });
+        knobGroups.push_back ({"Low Mid",
+                               {{&groupGain, "Gain", " dB", -12.0f, 12.0f},
+                                {nullptr, "Q", "", 0.1f, 10.0f, 0.0f, false, true, 1.0f}}});
+        knobs.push_back ({&threshold, "Threshold", " dB", -60.0f, 0.0f});
         knobs.push_back ({}); // a spacer
-        knobs.push_back ({ &frequency, "SC HPF", " Hz", 20.0f, 20000.0f, 0.0f, true });
-        smallKnobs.push_back ({ &makeUp, "Make Up", " dB", 0.0f, 24.0f });
-        toggles.push_back ({ &listen, "SC Listen" });
-        dropDowns.push_back ({ &detector, "Detector", { "Peak", "RMS" } });
-        radioButtonSets.push_back ({ &mode, "Mode", { "Wideband", "Shelf", "Bell" } });
-        toggleSets.push_back ({ "Solo", { { &soloLow, "Low" }, { &soloHigh, "High" } } });
+        knobs.push_back ({&frequency, "SC HPF", " Hz", 20.0f, 20000.0f, 0.0f, true});
+        smallKnobs.push_back ({&makeUp, "Make Up", " dB", 0.0f, 24.0f});
+        toggles.push_back ({&listen, "SC Listen"});
+        dropDowns.push_back ({&detector, "Detector", {"Peak", "RMS"}});
+        radioButtonSets.push_back ({&mode, "Mode", {"Wideband", "Shelf", "Bell"}});
+        toggleSets.push_back ({"Solo", {{&soloLow, "Low"}, {&soloHigh, "High"}}});
         finaliseSpecs();
     }
 

@@ -28,7 +28,7 @@ std::vector<double> runReference (const std::string& arguments)
         source.substr (0, source.find_last_of ('/') + 1) + "window_method_reference.py";
     const std::string command = "/usr/bin/python3 '" + script + "' " + arguments;
     std::vector<double> values;
-    if (FILE* pipe = popen (command.c_str (), "r"))
+    if (FILE* pipe = popen (command.c_str(), "r"))
     {
         double value = 0.0;
         while (std::fscanf (pipe, "%lf", &value) == 1)
@@ -36,7 +36,7 @@ std::vector<double> runReference (const std::string& arguments)
         EXPECT_EQ (pclose (pipe), 0) << command;
     }
     else
-        ADD_FAILURE () << "cannot run " << command;
+        ADD_FAILURE() << "cannot run " << command;
     return values;
 }
 
@@ -51,9 +51,10 @@ std::vector<Complex> testSignal (std::size_t n)
 }
 
 // The textbook DFT sum X[t] = sum over k of x[k] e^(-2 pi i t k / n), in long double.
-template <typename T> std::vector<ComplexL> naiveDft (const std::vector<T>& x)
+template <typename T>
+std::vector<ComplexL> naiveDft (const std::vector<T>& x)
 {
-    const std::size_t n = x.size ();
+    const std::size_t n = x.size();
     std::vector<ComplexL> result (n);
     for (std::size_t t = 0; t < n; ++t)
         for (std::size_t k = 0; k < n; ++k)
@@ -90,13 +91,11 @@ TEST (FftRadix2, TransformsUnitImpulses)
     for (const auto& c : cases)
     {
         auto data = c.input;
-        Zorv::fft_radix2 (data.data (), data.size ());
-        for (std::size_t k = 0; k < data.size (); ++k)
+        Zorv::fft_radix2 (data.data(), data.size());
+        for (std::size_t k = 0; k < data.size(); ++k)
         {
-            EXPECT_NEAR (data[k].real (), c.expected[k].real (), 1e-7f)
-                << "n " << data.size () << " bin " << k;
-            EXPECT_NEAR (data[k].imag (), c.expected[k].imag (), 1e-7f)
-                << "n " << data.size () << " bin " << k;
+            EXPECT_NEAR (data[k].real(), c.expected[k].real(), 1e-7f) << "n " << data.size() << " bin " << k;
+            EXPECT_NEAR (data[k].imag(), c.expected[k].imag(), 1e-7f) << "n " << data.size() << " bin " << k;
         }
     }
 }
@@ -107,18 +106,18 @@ TEST (FftRadix2, MatchesTheDftSumAndNumpyForEveryPowerOfTwoUpTo512)
     for (std::size_t n = 1; n <= 512; n *= 2)
         sizes += " " + std::to_string (n);
     const auto numpy = runReference ("fft" + sizes);
-    ASSERT_EQ (numpy.size (), 2 * 1023u);
+    ASSERT_EQ (numpy.size(), 2 * 1023u);
 
     std::size_t offset = 0; // into numpy's results, two numbers per bin
     for (std::size_t n = 1; n <= 512; n *= 2)
     {
         const auto input = testSignal (n);
         auto data = input;
-        Zorv::fft_radix2 (data.data (), n);
+        Zorv::fft_radix2 (data.data(), n);
 
         // Norm-wise error bound of a radix-2 FFT in single precision, with margin.
         const long double log2n = std::max (1.0L, std::log2 (static_cast<long double> (n)));
-        const long double tolerance = 3.0L * std::numeric_limits<float>::epsilon () * log2n * norm2 (input);
+        const long double tolerance = 3.0L * std::numeric_limits<float>::epsilon() * log2n * norm2 (input);
 
         const auto exact = naiveDft (input);
         for (std::size_t t = 0; t < n; ++t, offset += 2)
@@ -137,7 +136,7 @@ TEST (FftRadix2, LeavesOtherLengthsUnchanged)
     {
         const auto input = testSignal (n);
         auto data = input;
-        Zorv::fft_radix2 (data.data (), n);
+        Zorv::fft_radix2 (data.data(), n);
         EXPECT_EQ (data, input) << "n " << n;
     }
 }
@@ -178,13 +177,13 @@ TEST (WindowMethod, MatchesTheTextbookDesignInNumpy)
         total += d.count;
     }
     const auto reference = runReference (arguments);
-    ASSERT_EQ (reference.size (), total);
+    ASSERT_EQ (reference.size(), total);
 
     std::size_t offset = 0; // into the reference results
     for (const auto& d : designs)
     {
         const auto coefficients = Zorv::windowMethod (d.cutoff, d.count, d.rate);
-        ASSERT_EQ (coefficients.size (), d.count) << describe (d);
+        ASSERT_EQ (coefficients.size(), d.count) << describe (d);
         for (std::size_t i = 0; i < d.count; ++i, ++offset)
             EXPECT_NEAR (coefficients[i], reference[offset], 2e-7) << describe (d) << ", entry " << i;
     }
@@ -197,9 +196,9 @@ TEST (WindowMethod, IsCentredSymmetricWithUnityDcGain)
         const auto c = Zorv::windowMethod (d.cutoff, d.count, d.rate);
         const std::size_t centre = d.count / 2;
         EXPECT_EQ (c[0], 0.0f) << describe (d);
-        EXPECT_EQ (std::max_element (c.begin (), c.end ()) - c.begin (), static_cast<std::ptrdiff_t> (centre))
+        EXPECT_EQ (std::max_element (c.begin(), c.end()) - c.begin(), static_cast<std::ptrdiff_t> (centre))
             << describe (d);
-        EXPECT_NEAR (std::accumulate (c.begin (), c.end (), 0.0), 1.0, 1e-6) << describe (d);
+        EXPECT_NEAR (std::accumulate (c.begin(), c.end(), 0.0), 1.0, 1e-6) << describe (d);
         for (std::size_t j = 1; j < centre; ++j)
             EXPECT_NEAR (c[centre + j], c[centre - j], 1e-7f) << describe (d) << ", offset " << j;
     }
@@ -236,9 +235,9 @@ TEST (WindowMethod, SetsTheIdealBinsUpToTheCutoffAndFromItsMirror)
         {
             const long double sign = (k % 2 == 0) ? 1.0L : -1.0L;
             const long double expected = sign * (0.5L * even (k) + 0.25L * (even (k + n - 1) + even (k + 1)));
-            EXPECT_NEAR (static_cast<double> (spectrum[k].real ()), static_cast<double> (expected), 1e-5)
+            EXPECT_NEAR (static_cast<double> (spectrum[k].real()), static_cast<double> (expected), 1e-5)
                 << describe (c.design) << ", bin " << k;
-            EXPECT_NEAR (static_cast<double> (spectrum[k].imag ()), 0.0, 1e-5)
+            EXPECT_NEAR (static_cast<double> (spectrum[k].imag()), 0.0, 1e-5)
                 << describe (c.design) << ", bin " << k;
         }
     }
@@ -246,7 +245,7 @@ TEST (WindowMethod, SetsTheIdealBinsUpToTheCutoffAndFromItsMirror)
 
 TEST (WindowMethod, HandlesShortAndOverlongLengths)
 {
-    EXPECT_TRUE (Zorv::windowMethod (22000.0f, 0, 96000.0f).empty ());
+    EXPECT_TRUE (Zorv::windowMethod (22000.0f, 0, 96000.0f).empty());
     EXPECT_EQ (Zorv::windowMethod (22000.0f, 1, 96000.0f), std::vector<float>{1.0f});
     EXPECT_EQ (Zorv::windowMethod (22000.0f, 1000, 384000.0f), Zorv::windowMethod (22000.0f, 192, 384000.0f));
 }
@@ -255,8 +254,8 @@ TEST (WindowMethod, HandlesShortAndOverlongLengths)
 // every bin is set the design is a unit impulse at the centre.
 TEST (WindowMethod, StaysFiniteForDegenerateRates)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN ();
-    const float inf = std::numeric_limits<float>::infinity ();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
     struct Case
     {
         float rate;
@@ -268,7 +267,7 @@ TEST (WindowMethod, StaysFiniteForDegenerateRates)
         for (const std::size_t count : {48, 64, 96, 192})
         {
             const auto taps = Zorv::windowMethod (22000.0f, count, c.rate);
-            ASSERT_EQ (taps.size (), count);
+            ASSERT_EQ (taps.size(), count);
             for (std::size_t i = 0; i < count; ++i)
             {
                 EXPECT_TRUE (std::isfinite (taps[i])) << "rate " << c.rate << ", entry " << i;

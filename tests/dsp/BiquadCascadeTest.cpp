@@ -19,13 +19,15 @@ using namespace Zorv;
 using Biquad::Settings;
 using Biquad::Shape;
 
-template <std::size_t N> struct Chain
+template <std::size_t N>
+struct Chain
 {
     float rate;
     std::array<Settings, N> settings;
 };
 
-template <std::size_t N> std::string cascadeCase (const Chain<N>& c, const std::vector<double>& freqs)
+template <std::size_t N>
+std::string cascadeCase (const Chain<N>& c, const std::vector<double>& freqs)
 {
     std::string s = "cascade:" + Zorv::Test::numbers (c.rate);
     for (const auto& x : c.settings)
@@ -33,7 +35,8 @@ template <std::size_t N> std::string cascadeCase (const Chain<N>& c, const std::
     return s + "@" + Zorv::Test::frequencyList (freqs);
 }
 
-template <std::size_t N> void expectMatchesScipy (const std::vector<Chain<N>>& chains)
+template <std::size_t N>
+void expectMatchesScipy (const std::vector<Chain<N>>& chains)
 {
     const std::vector<double> freqs{50.0,   100.0,  200.0,  500.0,   1000.0,
                                     2000.0, 3000.0, 5000.0, 12000.0, 20000.0};
@@ -41,17 +44,17 @@ template <std::size_t N> void expectMatchesScipy (const std::vector<Chain<N>>& c
     for (const auto& c : chains)
         cases.push_back (cascadeCase (c, freqs));
     const auto expected = Zorv::Test::filterReference (cases);
-    ASSERT_EQ (expected.size (), chains.size () * freqs.size ());
-    for (std::size_t i = 0; i < chains.size (); ++i)
+    ASSERT_EQ (expected.size(), chains.size() * freqs.size());
+    for (std::size_t i = 0; i < chains.size(); ++i)
     {
         Biquad::Cascade<N> cascade;
         cascade.settings = chains[i].settings;
         cascade.reset (chains[i].rate);
         const auto settle = static_cast<std::size_t> (chains[i].rate * 0.15f);
-        for (std::size_t j = 0; j < freqs.size (); ++j)
+        for (std::size_t j = 0; j < freqs.size(); ++j)
             EXPECT_TRUE (Zorv::Test::closeResponse (
                 Zorv::Test::sineResponse (cascade, freqs[j], chains[i].rate, settle),
-                expected[i * freqs.size () + j]))
+                expected[i * freqs.size() + j]))
                 << cases[i] << ", at " << freqs[j] << " Hz";
     }
 }
@@ -108,18 +111,18 @@ TEST (BiquadCascade, EqualsAChainOfEqBandStereoSampleForSample)
     for (int block = 0; block < 20; ++block)
     {
         for (std::size_t k = 0; k < 8; ++k)
-            bands[k].settings = cascade.settings[k] = randomSettings ();
+            bands[k].settings = cascade.settings[k] = randomSettings();
         if (block % 5 == 4)
         {
             rate = rate == 48000.0f ? 96000.0f : 48000.0f;
             cascade.reset (rate);
         }
         else
-            cascade.update ();
+            cascade.update();
         for (auto& band : bands)
         {
             band.sampleRate = rate;
-            band.update ();
+            band.update();
         }
         for (int n = 0; n < 500; ++n)
         {
@@ -205,7 +208,7 @@ TEST (BiquadCascade, KeepsItsLevelWhenTheCoefficientsJump)
             before = cascade.process ({1.0f, 1.0f}).left;
         for (auto& s : cascade.settings)
             s.freq = j.to;
-        cascade.update ();
+        cascade.update();
         float peak = 0.0f, after = 0.0f, steady = 0.0f;
         for (int n = 0; n < settle; ++n)
         {

@@ -21,8 +21,8 @@ using namespace Zorv;
 using Biquad::Settings;
 using Biquad::Shape;
 
-constexpr float inf = std::numeric_limits<float>::infinity ();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 const float rates[] = {32000.0f, 44100.0f, 48000.0f, 96000.0f, 192000.0f, 384000.0f, 768000.0f, 1536000.0f};
 const float freqs[] = {-inf,   -100.0f, 0.0f,     1e-3f,    1.0f,     10.0f, 20.0f, 40.0f,
@@ -37,9 +37,10 @@ long double largestPole (long double a0, long double a1, long double a2)
     return std::max (std::abs ((-a1 + root) / (2 * a0)), std::abs ((-a1 - root) / (2 * a0)));
 }
 
-template <typename Coeffs> bool allFinite (const Coeffs& c)
+template <typename Coeffs>
+bool allFinite (const Coeffs& c)
 {
-    return std::all_of (c.begin (), c.end (), [] (float x) { return std::isfinite (x); });
+    return std::all_of (c.begin(), c.end(), [] (float x) { return std::isfinite (x); });
 }
 
 TEST (BiquadDesign, KeepsEveryDesignFiniteWithItsPolesInsideTheUnitCircle)
@@ -58,10 +59,10 @@ TEST (BiquadDesign, KeepsEveryDesignFiniteWithItsPolesInsideTheUnitCircle)
                             return "shape " + std::to_string (shape) + ", " +
                                    Zorv::Test::numbers (rate, freq, q, gainDb);
                         };
-                        ASSERT_TRUE (allFinite (c5)) << where ();
-                        ASSERT_TRUE (allFinite (c6)) << where ();
-                        ASSERT_LT (largestPole (1, c5[3], c5[4]), 1.0L) << where ();
-                        ASSERT_LT (largestPole (c6[3], c6[4], c6[5]), 1.0L) << where ();
+                        ASSERT_TRUE (allFinite (c5)) << where();
+                        ASSERT_TRUE (allFinite (c6)) << where();
+                        ASSERT_LT (largestPole (1, c5[3], c5[4]), 1.0L) << where();
+                        ASSERT_LT (largestPole (c6[3], c6[4], c6[5]), 1.0L) << where();
                     }
 }
 
@@ -95,7 +96,7 @@ TEST (BiquadDesign, KeepsFrequenciesAtOrAboveNyquistJustBelowIt)
         cases.push_back ("cookbook:" + Zorv::Test::numbers (shape, rate, 15680.0, 0.707f, 6.0f) + "@" +
                          Zorv::Test::frequencyList (probes));
     const auto expected = Zorv::Test::filterReference (cases);
-    ASSERT_EQ (expected.size (), 8 * probes.size ());
+    ASSERT_EQ (expected.size(), 8 * probes.size());
     for (int shape = 0; shape <= 7; ++shape)
     {
         const Settings at20k{static_cast<Shape> (shape), 20000.0f, 6.0f, 0.707f};
@@ -109,9 +110,9 @@ TEST (BiquadDesign, KeepsFrequenciesAtOrAboveNyquistJustBelowIt)
         Biquad::EqBandStereo band;
         band.settings = at20k;
         band.reset (rate);
-        for (std::size_t i = 0; i < probes.size (); ++i)
+        for (std::size_t i = 0; i < probes.size(); ++i)
             EXPECT_TRUE (Zorv::Test::closeResponse (Zorv::Test::sineResponse (band, probes[i], rate, 16000),
-                                                    expected[shape * probes.size () + i]))
+                                                    expected[shape * probes.size() + i]))
                 << "shape " << shape << " at " << probes[i] << " Hz";
     }
 }
@@ -162,7 +163,8 @@ TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
     EXPECT_LT (std::fabs (y), 1e-6f) << "DC after 1.4 s";
 }
 
-template <typename Filter> void expectFiniteOutput (const Settings& s, float rate)
+template <typename Filter>
+void expectFiniteOutput (const Settings& s, float rate)
 {
     Filter band;
     band.settings = s;

@@ -36,7 +36,7 @@ std::string describe (const Band& b)
 // The cases compared with scipy: +6 dB shelves, band-pass and notch at 1 kHz and
 // a 0 dB peak (the identity), then every shape at settings spread over rates,
 // frequencies, Qs and gains.
-std::vector<Band> referenceBands ()
+std::vector<Band> referenceBands()
 {
     std::vector<Band> bands{
         {{Shape::HighShelf, 1000.0f, 6.0f, 0.707f}, 48000.0f}, // about +6 dB at 20 kHz, 0 dB at 20 Hz
@@ -62,13 +62,14 @@ std::vector<Band> referenceBands ()
 std::vector<double> probeFrequencies (const Band& b)
 {
     std::vector<double> f{0.0, 20.0, 100.0, 1000.0, 5000.0, 15000.0, 20000.0, b.settings.freq};
-    f.erase (std::remove_if (f.begin (), f.end (), [&] (double x) { return x >= 0.5 * b.rate; }), f.end ());
+    f.erase (std::remove_if (f.begin(), f.end(), [&] (double x) { return x >= 0.5 * b.rate; }), f.end());
     return f;
 }
 
-template <typename Filter> void expectMatchesScipy (const char* name)
+template <typename Filter>
+void expectMatchesScipy (const char* name)
 {
-    const auto bands = referenceBands ();
+    const auto bands = referenceBands();
     std::vector<std::string> cases;
     for (const auto& b : bands)
         cases.push_back ("cookbook:" +
@@ -84,14 +85,14 @@ template <typename Filter> void expectMatchesScipy (const char* name)
         filter->reset (b.rate);
         for (double f : probeFrequencies (b))
         {
-            ASSERT_LT (next, expected.size ());
+            ASSERT_LT (next, expected.size());
             const auto h =
                 Zorv::Test::sineResponse (*filter, f, b.rate, static_cast<std::size_t> (b.rate * 0.15f));
             EXPECT_TRUE (Zorv::Test::closeResponse (h, expected[next++]))
                 << name << ", " << describe (b) << ", at " << f << " Hz";
         }
     }
-    EXPECT_EQ (next, expected.size ());
+    EXPECT_EQ (next, expected.size());
 }
 
 TEST (BiquadBands, MatchTheCookbookResponsesOfScipy)
@@ -100,7 +101,8 @@ TEST (BiquadBands, MatchTheCookbookResponsesOfScipy)
     expectMatchesScipy<Biquad::EqBand6Stereo> ("EqBand6Stereo");
 }
 
-template <typename Filter> void expectIdentity (Shape shape)
+template <typename Filter>
+void expectIdentity (Shape shape)
 {
     Zorv::Test::Heap<Filter> filter;
     filter->settings = {shape, 1000.0f, 12.0f, 2.0f};
@@ -118,7 +120,7 @@ template <typename Filter> void expectIdentity (Shape shape)
 
 TEST (BiquadBands, OffAndUnknownShapesPassTheSignalUnchanged)
 {
-    for (std::int32_t shape : {8, 9, -1, std::numeric_limits<std::int32_t>::max ()})
+    for (std::int32_t shape : {8, 9, -1, std::numeric_limits<std::int32_t>::max()})
     {
         expectIdentity<Biquad::EqBandStereo> (static_cast<Shape> (shape));
         expectIdentity<Biquad::EqBand6Stereo> (static_cast<Shape> (shape));
@@ -179,13 +181,13 @@ TEST (EqBand6Stereo, ResetKeepsTheStates)
 TEST (EqBand6Stereo, ReadsSixRawCoefficientsThroughItsPointersEverySample)
 {
     Biquad::EqBand6Stereo band;
-    EXPECT_EQ (band.leftCoeffs, band.coeffs6.data ());
-    EXPECT_EQ (band.rightCoeffs, band.coeffs6.data ());
+    EXPECT_EQ (band.leftCoeffs, band.coeffs6.data());
+    EXPECT_EQ (band.rightCoeffs, band.coeffs6.data());
 
     std::array<float, 6> left{6.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f};  // gain 3
     std::array<float, 6> right{1.0f, 1.0f, 0.0f, 4.0f, 0.0f, 0.0f}; // (1 + z^-1) / 4
-    band.leftCoeffs = left.data ();
-    band.rightCoeffs = right.data ();
+    band.leftCoeffs = left.data();
+    band.rightCoeffs = right.data();
     Stereo<float> y = band.process ({1.0f, 1.0f});
     EXPECT_EQ (y.left, 3.0f);
     EXPECT_EQ (y.right, 0.25f);

@@ -15,8 +15,8 @@ using PeakLinear = Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, true
 using RmsDb = Zorv::Comp::SideChain<Zorv::ShortRmsSensorStereo<40>, false>;
 using RmsLinear = Zorv::Comp::SideChain<Zorv::ShortRmsSensorStereo<40>, true>;
 
-const float qnan = std::numeric_limits<float>::quiet_NaN ();
-const float infinity = std::numeric_limits<float>::infinity ();
+const float qnan = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
 
 // A peak sensor with instant release reads a constant input exactly, so the
 // state settles on the static curve's reduction for that level.
@@ -41,7 +41,8 @@ Zorv::Comp::Settings staticCurve (float thresholdDb, float ratio, float kneeDb)
     return s;
 }
 
-template <typename Chain> Zorv::Stereo<float> feed (Chain& chain, Zorv::Stereo<float> x, long count)
+template <typename Chain>
+Zorv::Stereo<float> feed (Chain& chain, Zorv::Stereo<float> x, long count)
 {
     Zorv::Stereo<float> g{1.0f, 1.0f};
     for (long i = 0; i < count; ++i)
@@ -70,7 +71,8 @@ double ratioFactorOf (double ratio)
 
 // Samples for a state driven towards a fixed target to go from 10 to 90
 // percent of the way.
-template <typename Chain> long riseSamples (Chain& chain, Zorv::Stereo<float> drive, float from, float to)
+template <typename Chain>
+long riseSamples (Chain& chain, Zorv::Stereo<float> drive, float from, float to)
 {
     long n = 0, at10 = -1;
     for (;; ++n)
@@ -144,7 +146,7 @@ TEST (CompSideChain, DbComputerSettlesOnTheSoftKneeCurve)
         float thresholdDb, ratio, kneeDb, levelDb;
         double worked; // reduction in dB of a worked example; NaN otherwise
     };
-    const double none = std::numeric_limits<double>::quiet_NaN ();
+    const double none = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
         {-20.0f, 4.0f, 12.0f, -20.0f, 1.125}, {-20.0f, 4.0f, 12.0f, -10.0f, 7.5},
         {-20.0f, 4.0f, 12.0f, -26.5f, none},  {-20.0f, 4.0f, 12.0f, -25.0f, none},
@@ -333,12 +335,13 @@ TEST (CompSideChain, SensorSettingsReachBothChannels)
     EXPECT_EQ (rms->sensor.left.windowLength, 480);
     EXPECT_EQ (rms->sensor.right.windowLength, 480);
     rms->settings.rmsTimeMs = 2.0f;
-    rms->update ();
+    rms->update();
     EXPECT_EQ (rms->sensor.left.windowLength, 96);
     EXPECT_EQ (rms->sensor.right.windowLength, 96);
 }
 
-template <typename Chain> class SideChainKinds : public ::testing::Test
+template <typename Chain>
+class SideChainKinds : public ::testing::Test
 {
 };
 using Kinds = ::testing::Types<PeakDb, PeakLinear, RmsDb, RmsLinear>;

@@ -20,16 +20,18 @@ using ShortLine = Zorv::Delay::Short<10, Frame>;
 using LongGlidedLine = Zorv::Delay::LongGlided<2000, float>;
 using ShortGlidedLine = Zorv::Delay::ShortGlided<100, Frame>;
 
-const float qnan = std::numeric_limits<float>::quiet_NaN ();
-const float infinity = std::numeric_limits<float>::infinity ();
+const float qnan = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
 
-template <typename Line> void setDelay (Line& line, float rate, float delayMs)
+template <typename Line>
+void setDelay (Line& line, float rate, float delayMs)
 {
     line.delayMs = delayMs;
     line.reset (rate);
 }
 
-template <typename T> T makeSample (float v)
+template <typename T>
+T makeSample (float v)
 {
     if constexpr (std::is_same_v<T, float>)
         return v;
@@ -48,7 +50,7 @@ void expectDelayedBy (Line& line, long delay, long count, const char* what)
     for (long n = 0; n < count; ++n)
     {
         input.push_back (makeSample<T> (dist (rng)));
-        const T y = line.process (input.back ());
+        const T y = line.process (input.back());
         const T expected = n >= delay ? input[static_cast<std::size_t> (n - delay)] : makeSample<T> (0.0f);
         if constexpr (std::is_same_v<T, float>)
         {
@@ -132,7 +134,7 @@ TEST (FixedDelay, DelayChangesAtTheNextUpdate)
     setDelay (line, 48000.0f, 1.0f);
     line.delayMs = 2.0f;
     EXPECT_EQ (line.delaySamples, 48);
-    line.update ();
+    line.update();
     EXPECT_EQ (line.delaySamples, 96);
 }
 
@@ -163,18 +165,18 @@ TEST (FixedDelay, BuffersSizedAtTheHighestRateAreReusedAtLowerRates)
 {
     LongLine line;
     line.reset (1536000.0f);
-    const auto* storage = line.buffer.data ();
+    const auto* storage = line.buffer.data();
     for (const float rate : {48000.0f, 44100.0f, 1536000.0f, 1.0f, 3072000.0f})
     {
         line.reset (rate);
-        EXPECT_EQ (line.buffer.data (), storage) << rate;
+        EXPECT_EQ (line.buffer.data(), storage) << rate;
     }
     LongGlidedLine glided;
     glided.reset (1536000.0f);
-    const auto* glidedStorage = glided.buffer.data ();
+    const auto* glidedStorage = glided.buffer.data();
     glided.reset (48000.0f);
     glided.reset (3072000.0f);
-    EXPECT_EQ (glided.buffer.data (), glidedStorage);
+    EXPECT_EQ (glided.buffer.data(), glidedStorage);
 }
 
 TEST (GlidedDelay, GlideCoefficientAndBufferSizeFollowTheRate)
@@ -192,7 +194,7 @@ TEST (GlidedDelay, GlideCoefficientAndBufferSizeFollowTheRate)
         LongGlidedLine line;
         line.reset (c.rate);
         EXPECT_EQ (line.size, c.size) << c.rate;
-        EXPECT_EQ (line.buffer.size (), static_cast<std::size_t> (c.size));
+        EXPECT_EQ (line.buffer.size(), static_cast<std::size_t> (c.size));
         if (std::isfinite (c.rate))
         {
             const double expected = 1.0 - std::exp (-1.0 / (0.1 * c.rate));

@@ -18,15 +18,16 @@ using namespace Zorv;
 using DynamicFilter::ShelfFixedPoles;
 using DynamicFilter::ShelfFixedZeros;
 
-constexpr float inf = std::numeric_limits<float>::infinity ();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 struct Shelf
 {
     float rate, freq, gain, poleQ, zeroQ;
 };
 
-template <typename S> void configure (S& shelf, const Shelf& s)
+template <typename S>
+void configure (S& shelf, const Shelf& s)
 {
     shelf.shelfFreq = s.freq;
     shelf.poleQ = s.poleQ;
@@ -35,12 +36,13 @@ template <typename S> void configure (S& shelf, const Shelf& s)
     shelf.reset (s.rate);
 }
 
-template <typename S> void expectMatchesScipy (const char* variant, const std::vector<Shelf>& shelves)
+template <typename S>
+void expectMatchesScipy (const char* variant, const std::vector<Shelf>& shelves)
 {
     const auto probes = [] (float rate)
     {
         std::vector<double> f{0.0, 100.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0, 20000.0};
-        f.erase (std::remove_if (f.begin (), f.end (), [&] (double x) { return x >= 0.5 * rate; }), f.end ());
+        f.erase (std::remove_if (f.begin(), f.end(), [&] (double x) { return x >= 0.5 * rate; }), f.end());
         f.push_back (0.5 * rate);
         return f;
     };
@@ -51,20 +53,20 @@ template <typename S> void expectMatchesScipy (const char* variant, const std::v
                          Zorv::Test::frequencyList (probes (s.rate)));
     const auto expected = Zorv::Test::filterReference (cases);
     std::size_t next = 0;
-    for (std::size_t i = 0; i < shelves.size (); ++i)
+    for (std::size_t i = 0; i < shelves.size(); ++i)
     {
         S shelf;
         configure (shelf, shelves[i]);
         for (double f : probes (shelves[i].rate))
         {
-            ASSERT_LT (next, expected.size ());
+            ASSERT_LT (next, expected.size());
             const auto settle = static_cast<std::size_t> (shelves[i].rate * 0.05f);
             EXPECT_TRUE (Zorv::Test::closeResponse (
                 Zorv::Test::sineResponse (shelf, f, shelves[i].rate, settle), expected[next++]))
                 << cases[i] << ", at " << f << " Hz";
         }
     }
-    EXPECT_EQ (next, expected.size ());
+    EXPECT_EQ (next, expected.size());
 }
 
 // Includes a -12 dB shelf above 2 kHz at 48 kHz (0 dB at DC), gain 1, where the
@@ -82,7 +84,8 @@ TEST (DynamicShelf, MatchesTheBilinearShelvesOfScipy)
     expectMatchesScipy<ShelfFixedPoles> ("poles", poles);
 }
 
-template <typename S> void expectSteadyDcAcrossGainChanges ()
+template <typename S>
+void expectSteadyDcAcrossGainChanges()
 {
     S shelf;
     configure (shelf, {48000.0f, 4000.0f, 1.0f, 0.707f, 0.707f});
@@ -103,8 +106,8 @@ template <typename S> void expectSteadyDcAcrossGainChanges ()
 // sample, and a tone at Nyquist (gain G there) moves to the new gain at once.
 TEST (DynamicShelf, ChangesItsGainFromOneSampleToTheNextKeepingItsStates)
 {
-    expectSteadyDcAcrossGainChanges<ShelfFixedPoles> ();
-    expectSteadyDcAcrossGainChanges<ShelfFixedZeros> ();
+    expectSteadyDcAcrossGainChanges<ShelfFixedPoles>();
+    expectSteadyDcAcrossGainChanges<ShelfFixedZeros>();
 
     ShelfFixedPoles moving, steady;
     configure (moving, {48000.0f, 4000.0f, 1.0f, 0.707f, 0.707f});
@@ -123,7 +126,8 @@ TEST (DynamicShelf, ChangesItsGainFromOneSampleToTheNextKeepingItsStates)
     EXPECT_NEAR (std::fabs (y), 0.25f, 1e-4f);
 }
 
-template <typename S> void expectPassThroughAtGainOne (float rate, float freq)
+template <typename S>
+void expectPassThroughAtGainOne (float rate, float freq)
 {
     S shelf;
     configure (shelf, {rate, freq, 1.0f, 0.9f, 0.9f});
@@ -148,7 +152,8 @@ TEST (DynamicShelf, PassesTheSignalAtGainOneWithEqualQs)
         }
 }
 
-template <typename S> void expectResetKeepsStates ()
+template <typename S>
+void expectResetKeepsStates()
 {
     S reset, untouched;
     for (S* shelf : {&reset, &untouched})
@@ -168,11 +173,12 @@ template <typename S> void expectResetKeepsStates ()
 
 TEST (DynamicShelf, ResetKeepsTheBandStates)
 {
-    expectResetKeepsStates<ShelfFixedPoles> ();
-    expectResetKeepsStates<ShelfFixedZeros> ();
+    expectResetKeepsStates<ShelfFixedPoles>();
+    expectResetKeepsStates<ShelfFixedZeros>();
 }
 
-template <typename S> void expectFinite (const Shelf& s, const std::vector<float>& gains)
+template <typename S>
+void expectFinite (const Shelf& s, const std::vector<float>& gains)
 {
     S shelf;
     configure (shelf, s);
@@ -181,7 +187,7 @@ template <typename S> void expectFinite (const Shelf& s, const std::vector<float
     float peak = 0.0f;
     for (int n = 0; n < 20000; ++n)
     {
-        shelf.shelfGain = gains[static_cast<std::size_t> (n / 500) % gains.size ()];
+        shelf.shelfGain = gains[static_cast<std::size_t> (n / 500) % gains.size()];
         const Stereo<float> y = shelf.process ({noise (rng), noise (rng)});
         ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right))
             << Zorv::Test::numbers (s.rate, s.freq, s.poleQ, s.zeroQ) << ", gain " << shelf.shelfGain

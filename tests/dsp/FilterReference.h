@@ -28,7 +28,7 @@ inline std::vector<Response> filterReference (const std::vector<std::string>& ca
     for (const auto& c : cases)
         command += " '" + c + "'";
     std::vector<Response> values;
-    if (FILE* pipe = popen (command.c_str (), "r"))
+    if (FILE* pipe = popen (command.c_str(), "r"))
     {
         double re = 0.0, im = 0.0;
         while (std::fscanf (pipe, "%lf %lf", &re, &im) == 2)
@@ -36,27 +36,28 @@ inline std::vector<Response> filterReference (const std::vector<std::string>& ca
         EXPECT_EQ (pclose (pipe), 0) << command;
     }
     else
-        ADD_FAILURE () << "cannot run " << command;
+        ADD_FAILURE() << "cannot run " << command;
     return values;
 }
 
 // Comma-separated numbers with enough digits to carry a float exactly.
-template <typename... T> std::string numbers (T... values)
+template <typename... T>
+std::string numbers (T... values)
 {
     std::ostringstream s;
     s.precision (9);
     const char* separator = "";
     ((s << separator << values, separator = ","), ...);
-    return s.str ();
+    return s.str();
 }
 
 inline std::string frequencyList (const std::vector<double>& freqs)
 {
     std::ostringstream s;
     s.precision (17);
-    for (std::size_t i = 0; i < freqs.size (); ++i)
+    for (std::size_t i = 0; i < freqs.size(); ++i)
         s << (i ? "," : "") << freqs[i];
-    return s.str ();
+    return s.str();
 }
 
 // Frequency response of a stereo filter at freq, measured with a complex
@@ -75,7 +76,7 @@ Response sineResponse (Filter& filter, double freq, double rate, std::size_t set
     {
         const Response e = std::polar (1.0, w * static_cast<double> (n));
         const Stereo<float> y =
-            filter.process ({static_cast<float> (e.real ()), static_cast<float> (e.imag ())});
+            filter.process ({static_cast<float> (e.real()), static_cast<float> (e.imag())});
         if (n >= settle)
             products.push_back (Response (y.left, y.right) * std::conj (e));
     }
@@ -96,8 +97,8 @@ inline ::testing::AssertionResult closeResponse (Response measured, Response exp
 {
     const double error = std::abs (measured - expected);
     if (error <= 1.15e-3 * std::abs (expected) + 1e-4)
-        return ::testing::AssertionSuccess ();
-    return ::testing::AssertionFailure ()
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
            << "measured " << measured << " (" << 20.0 * std::log10 (std::abs (measured)) << " dB), scipy "
            << expected << " (" << 20.0 * std::log10 (std::abs (expected)) << " dB)";
 }

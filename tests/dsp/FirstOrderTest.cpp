@@ -15,8 +15,8 @@ namespace
 using namespace Zorv;
 using FirstOrder::Shape;
 
-constexpr float inf = std::numeric_limits<float>::infinity ();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 
 struct Design
 {
@@ -31,7 +31,8 @@ const Design designs[] = {
     {32000.0f, 20000.0f, 15680.0f},
 };
 
-template <Shape S> void expectMatchesScipy ()
+template <Shape S>
+void expectMatchesScipy()
 {
     // At 1.536 MHz the high-pass's (x + y1) - x1 rounds away steps below
     // 6e-8 / (1 - a): a DC input leaves a residue of 7e-4 there, so DC is probed
@@ -40,8 +41,8 @@ template <Shape S> void expectMatchesScipy ()
     {
         std::vector<double> f{0.0, 20.0, 100.0, 1000.0, 5000.0, 15000.0};
         if (rate > 192000.0f)
-            f.erase (f.begin ());
-        f.erase (std::remove_if (f.begin (), f.end (), [&] (double x) { return x >= 0.5 * rate; }), f.end ());
+            f.erase (f.begin());
+        f.erase (std::remove_if (f.begin(), f.end(), [&] (double x) { return x >= 0.5 * rate; }), f.end());
         f.push_back (0.5 * rate);
         return f;
     };
@@ -56,10 +57,10 @@ template <Shape S> void expectMatchesScipy ()
         FirstOrder::StereoFilter<S> filter;
         filter.cutoff = d.cutoff;
         filter.reset (d.rate);
-        filter.update ();
+        filter.update();
         for (double f : probes (d.rate))
         {
-            ASSERT_LT (next, expected.size ());
+            ASSERT_LT (next, expected.size());
             const auto settle = static_cast<std::size_t> (d.rate * 0.15f);
             EXPECT_TRUE (Zorv::Test::closeResponse (Zorv::Test::sineResponse (filter, f, d.rate, settle),
                                                     expected[next++]))
@@ -67,7 +68,7 @@ template <Shape S> void expectMatchesScipy ()
                 << ", probed at " << f << " Hz";
         }
     }
-    EXPECT_EQ (next, expected.size ());
+    EXPECT_EQ (next, expected.size());
 }
 
 // The probes include the points that characterise the shapes: the low-pass
@@ -75,9 +76,9 @@ template <Shape S> void expectMatchesScipy ()
 // the averaging low-pass a zero at Nyquist.
 TEST (FirstOrder, MatchTheDifferenceEquationsOfScipy)
 {
-    expectMatchesScipy<Shape::LowPass> ();
-    expectMatchesScipy<Shape::LowPassAveraged> ();
-    expectMatchesScipy<Shape::HighPass> ();
+    expectMatchesScipy<Shape::LowPass>();
+    expectMatchesScipy<Shape::LowPassAveraged>();
+    expectMatchesScipy<Shape::HighPass>();
 }
 
 TEST (FirstOrder, LowAndHighPassOfOneCutoffAddUpToTheInput)
@@ -103,20 +104,20 @@ TEST (FirstOrder, LowAndHighPassOfOneCutoffAddUpToTheInput)
 TEST (FirstOrder, UpdateLeavesTheCoefficientWithoutAUsableRateOrCutoff)
 {
     FirstOrder::Filter<Shape::HighPass> filter;
-    filter.update (); // rate 1: w is limited to 0.49 of the rate
+    filter.update(); // rate 1: w is limited to 0.49 of the rate
     const float atRateOne = filter.coef;
     EXPECT_GT (atRateOne, 0.0f);
     filter.cutoff = 500.0f;
     for (float rate : {0.0f, -48000.0f, nan})
     {
         filter.sampleRate = rate;
-        filter.update ();
+        filter.update();
         EXPECT_EQ (filter.coef, atRateOne) << rate;
     }
     filter.reset (48000.0f);
     const float at500 = filter.coef;
     filter.cutoff = nan;
-    filter.update ();
+    filter.update();
     EXPECT_EQ (filter.coef, at500);
 }
 
@@ -132,9 +133,9 @@ TEST (FirstOrder, StaysFiniteAndBoundedAtAnyCutoff)
             low.reset (rate);
             averaged.reset (rate);
             high.reset (rate);
-            low.update ();
-            averaged.update ();
-            high.update ();
+            low.update();
+            averaged.update();
+            high.update();
             std::mt19937 rng (4);
             std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
             for (int n = 0; n < 2000; ++n)
@@ -160,7 +161,7 @@ TEST (StereoFilter, UpdateHandsTheCutoffToBothChannelsAndResetKeepsTheirOwn)
     EXPECT_EQ (filter.right.coef, at1000.coef);
     EXPECT_EQ (filter.sampleRate, 1.0f);
 
-    filter.update ();
+    filter.update();
     EXPECT_EQ (filter.left.cutoff, 2000.0f);
     EXPECT_EQ (filter.right.cutoff, 2000.0f);
     EXPECT_EQ (filter.left.coef, at2000.coef);

@@ -15,8 +15,8 @@ namespace
 using namespace Zorv;
 using Line = Delay::ShortFract<138240, float, 4>;
 
-constexpr float inf = std::numeric_limits<float>::infinity ();
-constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr double pi = 3.14159265358979323846;
 
 // The delay in samples a line holds for delayMs at rate.
@@ -51,10 +51,10 @@ TEST (ShortFract, WeightsAreTheLagrangeBasisPolynomials)
 
     // Whole and half samples, exactly.
     line->delayMs = 10.0f;
-    line->update ();
+    line->update();
     EXPECT_EQ (line->weights, (std::array<float, 4>{0.0f, 1.0f, 0.0f, 0.0f}));
     line->delayMs = 10.5f;
-    line->update ();
+    line->update();
     EXPECT_EQ (line->weights, (std::array<float, 4>{-0.0625f, 0.5625f, 0.5625f, -0.0625f}));
 }
 
@@ -170,7 +170,7 @@ TEST (Mod, SwingsEachChannelsDelayAlongASineFromZeroToTwiceTheDepth)
     mod->lfoFreq = 5.0f;
     mod->depthPercent = 50.0f;
     mod->phaseDegrees = 90.0f;
-    mod->update ();
+    mod->update();
     settle (*mod);
     const double depth = 50.0 * 90.0 / 2000000.0 / 5.0; // seconds
     EXPECT_NEAR (mod->lfoDepth, depth, 1e-9);
@@ -208,7 +208,7 @@ TEST (Mod, FollowsItsDepthPhaseAndFrequencySettings)
         mod->lfoFreq = 3.0f;
         mod->depthPercent = depthPercent;
         mod->phaseDegrees = phaseDegrees;
-        mod->update ();
+        mod->update();
         settle (*mod);
         return mod;
     };
@@ -216,13 +216,13 @@ TEST (Mod, FollowsItsDepthPhaseAndFrequencySettings)
     auto still = make (0.0f, 90.0f); // no depth: one sample on both channels
     const auto d = rampDelays (*still, 2000);
     for (const auto* channel : {&d.left, &d.right})
-        for (std::size_t n = 100; n < channel->size (); ++n)
+        for (std::size_t n = 100; n < channel->size(); ++n)
             ASSERT_NEAR ((*channel)[n], 1.0, 1e-3) << n;
 
     auto opposite = make (80.0f, 180.0f); // the delays move against each other
     const auto o = rampDelays (*opposite, 20000);
     const double swing = 2.0 * 80.0 * 90.0 / 2000000.0 / 3.0 * rate;
-    for (std::size_t n = 2000; n < o.left.size (); ++n)
+    for (std::size_t n = 2000; n < o.left.size(); ++n)
         if (o.left[n] > 1.5 && o.right[n] > 1.5)
             ASSERT_NEAR (o.left[n] + o.right[n], swing, 0.05) << n;
 
@@ -235,10 +235,10 @@ TEST (Mod, FollowsItsDepthPhaseAndFrequencySettings)
     slow->reset (rate);
     slow->depthPercent = 40.0f;
     slow->lfoFreq = 0.1f;
-    slow->update ();
+    slow->update();
     const float depthAt01 = slow->lfoDepth;
     slow->lfoFreq = 0.05f;
-    slow->update ();
+    slow->update();
     EXPECT_EQ (slow->lfoFreq, 0.1f);
     EXPECT_FLOAT_EQ (slow->lfoDepth, 2.0f * depthAt01);
 }
@@ -248,7 +248,7 @@ TEST (Mod, RestartsTheLfoTimeAtExactlyZeroAfterEachPeriod)
     Zorv::Test::Heap<Delay::Mod> mod;
     mod->reset (48000.0f);
     mod->lfoFreq = 10.0f;
-    mod->update ();
+    mod->update();
     settle (*mod);
     std::vector<int> restarts;
     for (int n = 0; n < 50000; ++n)
@@ -258,8 +258,8 @@ TEST (Mod, RestartsTheLfoTimeAtExactlyZeroAfterEachPeriod)
         if (mod->lfoTime == 0.0f)
             restarts.push_back (n);
     }
-    ASSERT_EQ (restarts.size (), 10u);
-    for (std::size_t i = 1; i < restarts.size (); ++i)
+    ASSERT_EQ (restarts.size(), 10u);
+    for (std::size_t i = 1; i < restarts.size(); ++i)
         EXPECT_NEAR (restarts[i] - restarts[i - 1], 4800, 1) << i;
 }
 
@@ -273,7 +273,7 @@ TEST (Mod, GlidesToNewTargetsWithA100msTimeConstant)
         mod->lfoFreq = 2.0f;
         mod->depthPercent = 50.0f;
         mod->phaseDegrees = 120.0f;
-        mod->update ();
+        mod->update();
         const int steps = static_cast<int> (rate * 0.1f);
         for (int n = 0; n < steps; ++n)
             mod->process ({});
@@ -296,7 +296,7 @@ TEST (Mod, StaysInsideItsLinesAtFullDepthAndTheSlowestLfoAt1536kHz)
         mod->lfoFreq = freq;
         mod->depthPercent = 100.0f;
         mod->phaseDegrees = 0.0f;
-        mod->update ();
+        mod->update();
         settle (*mod);
         const int length = 141000;
         mod->lfoTime = 2.5f - 139000.0f / rate; // the top of the swing 139000 samples on
@@ -333,7 +333,7 @@ TEST (Mod, KeepsEveryValueFiniteWhateverItIsGiven)
         mod->lfoFreq = s.freq;
         mod->depthPercent = s.depthPercent;
         mod->phaseDegrees = s.phaseDegrees;
-        mod->update ();
+        mod->update();
         for (int n = 0; n < 3000; ++n)
         {
             const Stereo<float> y = mod->process ({1.0f, -1.0f});

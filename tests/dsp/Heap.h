@@ -7,7 +7,8 @@ namespace Zorv::Test
 // Holds a component on the heap: the DSP blocks carry their rings inline and
 // are too large for the stack, and being polymorphic without a virtual
 // destructor they must be destroyed as what they are.
-template <typename T> class Heap
+template <typename T>
+class Heap
 {
 public:
     T* operator->() { return &box->value; }
@@ -18,6 +19,6 @@ private:
     {
         T value;
     };
-    std::unique_ptr<Box> box = std::make_unique<Box> ();
+    std::unique_ptr<Box> box = std::make_unique<Box>();
 };
 } // namespace Zorv::Test

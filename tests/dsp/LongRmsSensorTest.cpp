@@ -15,10 +15,11 @@ using MeterSensor = Zorv::LongRmsSensorMono<250, 192>;
 using WideSensor = Zorv::LongRmsSensorMono<1000, 1536>;
 
 constexpr double twoPi = 6.283185307179586476925286766559;
-const float qnan = std::numeric_limits<float>::quiet_NaN ();
-const float infinity = std::numeric_limits<float>::infinity ();
+const float qnan = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
 
-template <typename Sensor> Zorv::Test::Heap<Sensor> makeSensor (float rate, int numBlocks = -1)
+template <typename Sensor>
+Zorv::Test::Heap<Sensor> makeSensor (float rate, int numBlocks = -1)
 {
     Zorv::Test::Heap<Sensor> sensor;
     if (numBlocks > 0)
@@ -27,16 +28,18 @@ template <typename Sensor> Zorv::Test::Heap<Sensor> makeSensor (float rate, int 
     return sensor;
 }
 
-template <typename Sensor> float feed (Sensor& sensor, float x, long count)
+template <typename Sensor>
+float feed (Sensor& sensor, float x, long count)
 {
-    float r = sensor.currentRms ();
+    float r = sensor.currentRms();
     for (long i = 0; i < count; ++i)
         r = sensor.process ({x}).value;
     return r;
 }
 
 // Textbook RMS of a sine is A / sqrt 2; the sensor reads sqrt 2 times that.
-template <typename Sensor> float feedSine (Sensor& sensor, double amplitude, double periodSamples, long count)
+template <typename Sensor>
+float feedSine (Sensor& sensor, double amplitude, double periodSamples, long count)
 {
     float r = 0.0f;
     for (long n = 0; n < count; ++n)
@@ -48,7 +51,7 @@ template <typename Sensor> float feedSine (Sensor& sensor, double amplitude, dou
 TEST (LongRmsSensor, ConstantOneRisesBlockByBlockToSqrtTwo)
 {
     auto sensor = makeSensor<MeterSensor> (48000.0f);
-    ASSERT_EQ (sensor->blockLength.load (), 48);
+    ASSERT_EQ (sensor->blockLength.load(), 48);
     for (int block = 1; block <= 300; ++block)
     {
         for (int i = 0; i < 47; ++i)
@@ -58,7 +61,7 @@ TEST (LongRmsSensor, ConstantOneRisesBlockByBlockToSqrtTwo)
         }
         const double expected = std::sqrt (2.0 * std::min (block, 250) / 250.0);
         ASSERT_NEAR (sensor->process ({1.0f}).value, expected, 2e-6) << "block " << block;
-        ASSERT_NEAR (sensor->currentRms (), expected, 2e-6);
+        ASSERT_NEAR (sensor->currentRms(), expected, 2e-6);
     }
 }
 
@@ -91,8 +94,8 @@ TEST (LongRmsSensor, BlockLengthIsTheWholeSamplesPerMillisecondWithinCapacity)
     {
         auto meter = makeSensor<MeterSensor> (c.rate);
         auto wide = makeSensor<WideSensor> (c.rate);
-        EXPECT_EQ (meter->blockLength.load (), c.meterBlock) << c.rate;
-        EXPECT_EQ (wide->blockLength.load (), c.wideBlock) << c.rate;
+        EXPECT_EQ (meter->blockLength.load(), c.meterBlock) << c.rate;
+        EXPECT_EQ (wide->blockLength.load(), c.wideBlock) << c.rate;
         // Whatever the rate, a constant 1 fills the window and reads sqrt 2.
         const long window = 250L * c.meterBlock;
         EXPECT_NEAR (feed (*meter, 1.0f, window), std::sqrt (2.0), 1e-5) << c.rate;
@@ -115,7 +118,7 @@ TEST (LongRmsSensor, FullScaleSineWhosePeriodDividesTheWindowReadsOne)
     for (const auto& c : cases)
     {
         auto sensor = makeSensor<WideSensor> (c.rate, c.numBlocks);
-        const long window = static_cast<long> (c.numBlocks) * sensor->blockLength.load ();
+        const long window = static_cast<long> (c.numBlocks) * sensor->blockLength.load();
         EXPECT_NEAR (feedSine (*sensor, 1.0, c.period, 3 * window), 1.0, 2e-4)
             << c.rate << " " << c.numBlocks;
         // Half amplitude is -6 dB: reads 0.5.
@@ -149,8 +152,8 @@ TEST (LongRmsSensor, ResetEmptiesTheWindowWhateverWasFed)
     feed (*sensor, 0.8f, 20000);
     sensor->numBlocks = 100;
     sensor->reset (44100.0f);
-    EXPECT_EQ (sensor->numBlocks.load (), 100); // reset keeps the owner's window
-    EXPECT_EQ (sensor->currentRms (), 0.0f);
+    EXPECT_EQ (sensor->numBlocks.load(), 100); // reset keeps the owner's window
+    EXPECT_EQ (sensor->currentRms(), 0.0f);
     EXPECT_EQ (feed (*sensor, 1.0f, 43), 0.0f);
     EXPECT_NEAR (sensor->process ({1.0f}).value, std::sqrt (2.0 / 100.0), 1e-6);
 }
@@ -161,8 +164,8 @@ TEST (LongRmsSensor, OwnerClearsWhenChangingTheNumberOfBlocks)
     feed (*sensor, 1.0f, 5000);
     sensor->numBlocks = 3;
     sensor->clearPending = true;
-    sensor->update ();
-    EXPECT_EQ (sensor->currentRms (), 0.0f);
+    sensor->update();
+    EXPECT_EQ (sensor->currentRms(), 0.0f);
     EXPECT_NEAR (feed (*sensor, 1.0f, 3 * 48), std::sqrt (2.0), 1e-6);
     EXPECT_FALSE (sensor->clearPending);
 }
@@ -176,14 +179,14 @@ TEST (LongRmsSensor, NumberOfBlocksOutsideTheRingIsClamped)
     };
     const Case cases[] = {{0, 1},
                           {-5, 1},
-                          {std::numeric_limits<int>::min (), 1},
+                          {std::numeric_limits<int>::min(), 1},
                           {251, 250},
-                          {std::numeric_limits<int>::max (), 250}};
+                          {std::numeric_limits<int>::max(), 250}};
     for (const auto& c : cases)
     {
         auto sensor = makeSensor<MeterSensor> (48000.0f, 1);
         sensor->numBlocks = c.numBlocks;
-        EXPECT_EQ (sensor->currentRms (), 0.0f) << c.numBlocks;
+        EXPECT_EQ (sensor->currentRms(), 0.0f) << c.numBlocks;
         EXPECT_NEAR (feed (*sensor, 1.0f, 48), std::sqrt (2.0 / c.used), 1e-6) << c.numBlocks;
         EXPECT_NEAR (feed (*sensor, 1.0f, 48L * c.used), std::sqrt (2.0), 1e-5) << c.numBlocks;
     }
@@ -248,11 +251,11 @@ TEST (LongRmsSensor, ReadingFallsToExactlyZeroAfterSilenceHoweverLongTheStream)
         auto sensor = makeSensor<WideSensor> (c.rate, c.numBlocks);
         for (long i = 0; i < c.samples; ++i)
             sensor->process ({noise (rng) * std::pow (10.0f, exponent (rng))});
-        const long window = static_cast<long> (c.numBlocks) * sensor->blockLength.load ();
-        EXPECT_EQ (feed (*sensor, 0.0f, 2 * window + sensor->blockLength.load ()), 0.0f) << c.rate;
-        EXPECT_EQ (sensor->totalSum.load (), 0.0f);
+        const long window = static_cast<long> (c.numBlocks) * sensor->blockLength.load();
+        EXPECT_EQ (feed (*sensor, 0.0f, 2 * window + sensor->blockLength.load()), 0.0f) << c.rate;
+        EXPECT_EQ (sensor->totalSum.load(), 0.0f);
         // And it measures a signal that follows as if nothing came before.
-        EXPECT_NEAR (feedSine (*sensor, 0.25, sensor->blockLength.load (), 2 * window), 0.25, 1e-4) << c.rate;
+        EXPECT_NEAR (feedSine (*sensor, 0.25, sensor->blockLength.load(), 2 * window), 0.25, 1e-4) << c.rate;
     }
 }
 
@@ -272,11 +275,11 @@ TEST (LongRmsSensor, StereoPairMeasuresEachChannelAsAByValueMember)
         holder->rmsSensors[0].process ({x, 0.5f * x});
         holder->rmsSensors[1].process ({0.0f, 1.0f});
     }
-    EXPECT_NEAR (holder->rmsSensors[0].left.currentRms (), 1.0, 1e-4);
-    EXPECT_NEAR (holder->rmsSensors[0].right.currentRms (), 0.5, 1e-4);
-    EXPECT_EQ (holder->rmsSensors[1].left.currentRms (), 0.0f);
-    EXPECT_NEAR (holder->rmsSensors[1].right.currentRms (), std::sqrt (2.0), 1e-5);
+    EXPECT_NEAR (holder->rmsSensors[0].left.currentRms(), 1.0, 1e-4);
+    EXPECT_NEAR (holder->rmsSensors[0].right.currentRms(), 0.5, 1e-4);
+    EXPECT_EQ (holder->rmsSensors[1].left.currentRms(), 0.0f);
+    EXPECT_NEAR (holder->rmsSensors[1].right.currentRms(), std::sqrt (2.0), 1e-5);
 
     Holder copy = *holder; // the sensors stay plain values
-    EXPECT_EQ (copy.rmsSensors[0].left.currentRms (), holder->rmsSensors[0].left.currentRms ());
+    EXPECT_EQ (copy.rmsSensors[0].left.currentRms(), holder->rmsSensors[0].left.currentRms());
 }

@@ -11,8 +11,8 @@
 
 namespace
 {
-const float qnan = std::numeric_limits<float>::quiet_NaN ();
-const float infinity = std::numeric_limits<float>::infinity ();
+const float qnan = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
 
 Zorv::PeakSensorMono makePeak (float rate, float releaseMs)
 {
@@ -22,7 +22,8 @@ Zorv::PeakSensorMono makePeak (float rate, float releaseMs)
     return sensor;
 }
 
-template <int N> void setUp (Zorv::PeakHoldSensorMono<N>& sensor, float rate, float releaseMs, float holdMs)
+template <int N>
+void setUp (Zorv::PeakHoldSensorMono<N>& sensor, float rate, float releaseMs, float holdMs)
 {
     sensor.envelopeReleaseMs = releaseMs;
     sensor.envelopeHoldMs = holdMs;
@@ -235,7 +236,7 @@ TEST (PeakHoldSensor, RingPositionsWrapAtEveryHoldLength)
             input.push_back (n % 9 == 0 ? 1.0f : 0.05f * static_cast<float> (n % 9));
         float held = 0.0f;
         int counter = 0;
-        for (std::size_t n = 0; n < input.size (); ++n)
+        for (std::size_t n = 0; n < input.size(); ++n)
         {
             // With release 0 the envelope is |x|; the output is the peak while
             // held, then the input holdSamples earlier.
@@ -273,7 +274,7 @@ TEST (PeakHoldSensorStereo, SharedSettingsApplyAtUpdateAndReset)
     }
     sensor->envelopeHoldMs = 4.0f;
     EXPECT_EQ (sensor->left.holdSamples, 96); // no effect before update()
-    sensor->update ();
+    sensor->update();
     EXPECT_EQ (sensor->left.holdSamples, 192);
     EXPECT_EQ (sensor->right.holdSamples, 192);
 

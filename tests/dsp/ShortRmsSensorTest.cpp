@@ -13,8 +13,8 @@ namespace
 using Sensor = Zorv::ShortRmsSensorMono<40>;
 
 constexpr double twoPi = 6.283185307179586476925286766559;
-const float qnan = std::numeric_limits<float>::quiet_NaN ();
-const float infinity = std::numeric_limits<float>::infinity ();
+const float qnan = std::numeric_limits<float>::quiet_NaN();
+const float infinity = std::numeric_limits<float>::infinity();
 
 Zorv::Test::Heap<Sensor> makeSensor (float rate, float windowMs)
 {
@@ -109,14 +109,14 @@ TEST (ShortRmsSensor, OnlyAChangeOfLengthEmptiesTheWindow)
     auto sensor = makeSensor (48000.0f, 10.0f);
     feed (*sensor, 1.0f, 1000);
     sensor->windowMs = 10.01f;
-    sensor->update ();
+    sensor->update();
     EXPECT_EQ (sensor->windowLength, 480);
     EXPECT_NEAR (sensor->process (1.0f), std::sqrt (2.0), 1e-6); // untouched
     sensor->reset (48000.0f);
     EXPECT_NEAR (sensor->process (1.0f), std::sqrt (2.0), 1e-6); // same length: untouched
 
     sensor->windowMs = 11.0f;
-    sensor->update ();
+    sensor->update();
     EXPECT_EQ (sensor->windowLength, 528);
     EXPECT_NEAR (sensor->process (1.0f), std::sqrt (2.0 / 528.0), 1e-6); // cleared
     sensor->reset (96000.0f);

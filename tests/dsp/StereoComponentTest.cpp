@@ -25,7 +25,7 @@ public:
         log->text += 'p';
         return gain * x;
     }
-    void update () override
+    void update() override
     {
         log->text += name;
         log->text += 'u';
@@ -49,10 +49,10 @@ public:
         right.name = 'R';
     }
 
-    void update () override
+    void update() override
     {
         left.log->text += "P";
-        StereoComponent::update ();
+        StereoComponent::update();
     }
 };
 } // namespace

@@ -14,22 +14,22 @@ public:
     // A plug-in's JUCE connects to the X server when it loads, to :0 when DISPLAY
     // is unset, and ends the process if that server goes away. Without a display
     // of their own these tests point it at one that no server uses.
-    static void pinDisplay ()
+    static void pinDisplay()
     {
         const char* display = std::getenv ("DISPLAY");
         if (display == nullptr || *display == '\0')
             setenv ("DISPLAY", ":65500", 1);
     }
 
-    void SetUp () override
+    void SetUp() override
     {
-        pinDisplay ();
-        juce::MessageManager::getInstance ();
+        pinDisplay();
+        juce::MessageManager::getInstance();
     }
-    void TearDown () override
+    void TearDown() override
     {
-        juce::DeletedAtShutdown::deleteAll ();
-        juce::MessageManager::deleteInstance ();
+        juce::DeletedAtShutdown::deleteAll();
+        juce::MessageManager::deleteInstance();
     }
 };
 

@@ -20,7 +20,7 @@ struct Outcome
     int code = -1;
     juce::String out, err;
 
-    juce::StringArray errLines () const { return juce::StringArray::fromLines (err.trimEnd ()); }
+    juce::StringArray errLines() const { return juce::StringArray::fromLines (err.trimEnd()); }
 };
 
 juce::String shellQuoted (const juce::String& word)
@@ -36,15 +36,15 @@ Outcome run (const juce::StringArray& words, const juce::String& prefix = {})
     juce::String command = prefix;
     for (const auto& word : words)
         command << " " << shellQuoted (word);
-    command << " > " << shellQuoted (out.getFile ().getFullPathName ()) << " 2> "
-            << shellQuoted (err.getFile ().getFullPathName ());
+    command << " > " << shellQuoted (out.getFile().getFullPathName()) << " 2> "
+            << shellQuoted (err.getFile().getFullPathName());
 
-    const int status = std::system (command.toRawUTF8 ());
+    const int status = std::system (command.toRawUTF8());
     Outcome result;
     result.exited = status != -1 && WIFEXITED (status);
     result.code = result.exited ? WEXITSTATUS (status) : -1;
-    result.out = out.getFile ().loadFileAsString ();
-    result.err = err.getFile ().loadFileAsString ();
+    result.out = out.getFile().loadFileAsString();
+    result.err = err.getFile().loadFileAsString();
     return result;
 }
 
@@ -58,13 +58,13 @@ Outcome kvhost (juce::StringArray words, const juce::String& prefix = {})
 class Kvhost : public ::testing::Test
 {
 protected:
-    juce::File file (const juce::String& name) const { return folder.getFile ().getChildFile (name); }
+    juce::File file (const juce::String& name) const { return folder.getFile().getChildFile (name); }
 
     juce::String writeWav (const juce::String& name, const juce::AudioBuffer<float>& samples) const
     {
         juce::String error;
         EXPECT_TRUE (Zorv::Host::writeWav (file (name), {samples, 48000.0}, error)) << error;
-        return file (name).getFullPathName ();
+        return file (name).getFullPathName();
     }
 
     juce::AudioBuffer<float> readWav (const juce::String& name) const
@@ -72,7 +72,7 @@ protected:
         juce::String error;
         const auto audio = Zorv::Host::readWav (file (name), error);
         EXPECT_TRUE (audio) << error;
-        return audio ? audio->samples : juce::AudioBuffer<float> ();
+        return audio ? audio->samples : juce::AudioBuffer<float>();
     }
 
     static juce::AudioBuffer<float> noise (int channels, int samples)
@@ -81,12 +81,12 @@ protected:
         juce::Random random (7);
         for (int channel = 0; channel < channels; ++channel)
             for (int i = 0; i < samples; ++i)
-                buffer.setSample (channel, i, random.nextFloat () - 0.5f);
+                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
         return buffer;
     }
 
-    void SetUp () override { ASSERT_TRUE (folder.getFile ().createDirectory ()); }
-    void TearDown () override { folder.getFile ().deleteRecursively (); }
+    void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
+    void TearDown() override { folder.getFile().deleteRecursively(); }
 
     const juce::TemporaryFile folder;
 };
@@ -115,11 +115,11 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
     const auto textFile = file ("notes.txt");
     textFile.replaceWithText ("not audio");
     const auto fakeBundle = file ("fake.vst3");
-    fakeBundle.createDirectory ();
+    fakeBundle.createDirectory();
     const auto input = writeWav ("in.wav", noise (2, 1000));
-    const auto out = file ("out.wav").getFullPathName ();
-    const auto missing = file ("missing").getFullPathName ();
-    const auto text = textFile.getFullPathName ();
+    const auto out = file ("out.wav").getFullPathName();
+    const auto missing = file ("missing").getFullPathName();
+    const auto text = textFile.getFullPathName();
 
     const struct
     {
@@ -134,7 +134,7 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
         {{"info", bundle, "--bogus", "1"}, 2, "unknown option --bogus"},
         {{"info", missing + ".vst3"}, 1, "no such file"},
         {{"info", text}, 1, "not a VST3 bundle"},
-        {{"info", fakeBundle.getFullPathName ()}, 1, "cannot load plug-in"},
+        {{"info", fakeBundle.getFullPathName()}, 1, "cannot load plug-in"},
         {{"info", "lv2:"}, 1, "no LV2 URI"},
         {{"info", "lv2:urn:zorv:no-such-plugin"}, 1, "cannot load plug-in"},
         {{"render", bundle}, 2, "needs --in and --out"},
@@ -173,10 +173,10 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
         const auto described = c.arguments.joinIntoString (" ");
         ASSERT_TRUE (result.exited) << described << " did not exit normally";
         EXPECT_EQ (result.code, c.code) << described;
-        ASSERT_EQ (result.errLines ().size (), 1) << described << ":\n" << result.err;
+        ASSERT_EQ (result.errLines().size(), 1) << described << ":\n" << result.err;
         EXPECT_TRUE (result.err.startsWith ("kvhost: ")) << result.err;
         EXPECT_TRUE (result.err.contains (c.message)) << described << ": " << result.err;
-        EXPECT_FALSE (file ("out.wav").exists ()) << described;
+        EXPECT_FALSE (file ("out.wav").exists()) << described;
     }
 }
 
@@ -231,25 +231,25 @@ TEST_F (Kvhost, RenderAppliesSettingsStateAndAutomation)
     constexpr int length = 4000, block = 256, automatedBlock = 5;
     const auto input = noise (2, length);
     const auto in = writeWav ("in.wav", input);
-    const auto state = file ("state.bin").getFullPathName ();
+    const auto state = file ("state.bin").getFullPathName();
     const double minus6 = std::pow (10.0, -6.0 / 20.0), plus6 = std::pow (10.0, 6.0 / 20.0);
 
-    const auto saved = kvhost ({"render", bundle, "--in", in, "--out", file ("a.wav").getFullPathName (),
+    const auto saved = kvhost ({"render", bundle, "--in", in, "--out", file ("a.wav").getFullPathName(),
                                 "--set", "Gain=-6", "--block", juce::String (block), "--save-state", state});
     ASSERT_EQ (saved.code, 0) << saved.err;
     EXPECT_TRUE (saved.out.contains ("latency: 0")) << saved.out;
 
     // The saved state alone brings the -6 dB back; then automation moves it at a block boundary.
     const auto restored =
-        kvhost ({"render", bundle, "--in", in, "--out", file ("b.wav").getFullPathName (), "--load-state",
+        kvhost ({"render", bundle, "--in", in, "--out", file ("b.wav").getFullPathName(), "--load-state",
                  state, "--block", juce::String (block), "--set-at",
                  juce::String (automatedBlock) + ":Gain=6", "--tempo", "90", "--sidechain", in});
     ASSERT_EQ (restored.code, 0) << restored.err;
 
     const auto a = readWav ("a.wav"), b = readWav ("b.wav");
-    ASSERT_EQ (a.getNumChannels (), 2);
-    ASSERT_EQ (a.getNumSamples (), length);
-    ASSERT_EQ (b.getNumSamples (), length);
+    ASSERT_EQ (a.getNumChannels(), 2);
+    ASSERT_EQ (a.getNumSamples(), length);
+    ASSERT_EQ (b.getNumSamples(), length);
     for (int channel = 0; channel < 2; ++channel)
         for (int i = 0; i < length; ++i)
         {
@@ -263,12 +263,12 @@ TEST_F (Kvhost, RenderAppliesSettingsStateAndAutomation)
 TEST_F (Kvhost, RenderReportsTheConverterLatencyAndRendersMono)
 {
     const auto in = writeWav ("in.wav", noise (2, 2048));
-    const auto result = kvhost ({"render", bundle, "--in", in, "--out", file ("mono.wav").getFullPathName (),
+    const auto result = kvhost ({"render", bundle, "--in", in, "--out", file ("mono.wav").getFullPathName(),
                                  "--channels", "1", "--set", "Oversampling=2", "--rate", "44100"});
     ASSERT_EQ (result.code, 0) << result.err;
     EXPECT_TRUE (result.out.contains ("latency: 23")) << result.out;
     EXPECT_TRUE (result.out.contains ("44100 Hz")) << result.out;
-    EXPECT_EQ (readWav ("mono.wav").getNumChannels (), 1);
+    EXPECT_EQ (readWav ("mono.wav").getNumChannels(), 1);
 }
 
 TEST_F (Kvhost, BenchPrintsFiguresAndTheRatio)
@@ -276,41 +276,40 @@ TEST_F (Kvhost, BenchPrintsFiguresAndTheRatio)
     const auto result =
         kvhost ({"bench", bundle, "--seconds", "0.2", "--vs", bundle, "--vs-set", "Oversampling=3"});
     ASSERT_EQ (result.code, 0) << result.err;
-    const auto lines = juce::StringArray::fromLines (result.out.trimEnd ());
-    ASSERT_EQ (lines.size (), 4) << result.out;
+    const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
+    ASSERT_EQ (lines.size(), 4) << result.out;
     for (int i : {1, 2})
     {
         const auto& line = lines[i];
         EXPECT_TRUE (line.startsWith (i == 1 ? "plugin levelDemo: " : "vs levelDemo: ")) << line;
-        const double factor =
-            line.fromFirstOccurrenceOf ("real-time factor ", false, false).getDoubleValue ();
-        const double nanoseconds = line.fromFirstOccurrenceOf (", ", false, false).getDoubleValue ();
+        const double factor = line.fromFirstOccurrenceOf ("real-time factor ", false, false).getDoubleValue();
+        const double nanoseconds = line.fromFirstOccurrenceOf (", ", false, false).getDoubleValue();
         EXPECT_GT (factor, 0.0) << line;
         EXPECT_GT (nanoseconds, 0.0) << line;
     }
     EXPECT_TRUE (lines[3].startsWith ("ratio: ")) << lines[3];
-    EXPECT_GT (lines[3].fromFirstOccurrenceOf ("ratio: ", false, false).getDoubleValue (), 0.0);
+    EXPECT_GT (lines[3].fromFirstOccurrenceOf ("ratio: ", false, false).getDoubleValue(), 0.0);
 }
 
 TEST_F (Kvhost, EditorWithoutADisplayFailsWithOneLine)
 {
     const auto png = file ("editor.png");
-    const auto result = kvhost ({"editor", bundle, "--png", png.getFullPathName ()}, "env -u DISPLAY");
+    const auto result = kvhost ({"editor", bundle, "--png", png.getFullPathName()}, "env -u DISPLAY");
     ASSERT_TRUE (result.exited);
     EXPECT_EQ (result.code, 1);
-    ASSERT_EQ (result.errLines ().size (), 1) << result.err;
+    ASSERT_EQ (result.errLines().size(), 1) << result.err;
     EXPECT_TRUE (result.err.contains ("no X display")) << result.err;
-    EXPECT_FALSE (png.exists ());
+    EXPECT_FALSE (png.exists());
 }
 
 class KvhostUnderXvfb : public Kvhost
 {
 protected:
-    void SetUp () override
+    void SetUp() override
     {
-        Kvhost::SetUp ();
-        if (!juce::File ("/usr/bin/Xvfb").existsAsFile ())
-            GTEST_SKIP () << "needs Debian's xvfb";
+        Kvhost::SetUp();
+        if (!juce::File ("/usr/bin/Xvfb").existsAsFile())
+            GTEST_SKIP() << "needs Debian's xvfb";
     }
 
     Outcome editor (juce::StringArray words) { return kvhost (words, shellQuoted (ZORV_WITH_XVFB)); }
@@ -318,8 +317,8 @@ protected:
     juce::Image snapshot (const juce::String& plugin, const juce::StringArray& options)
     {
         const auto png = file ("snapshot.png");
-        png.deleteFile ();
-        juce::StringArray words{"editor", plugin, "--png", png.getFullPathName ()};
+        png.deleteFile();
+        juce::StringArray words{"editor", plugin, "--png", png.getFullPathName()};
         words.addArray (options);
         const auto result = editor (words);
         EXPECT_EQ (result.code, 0) << result.err;
@@ -329,10 +328,10 @@ protected:
     static double meanBrightness (const juce::Image& image)
     {
         double sum = 0.0;
-        for (int y = 0; y < image.getHeight (); ++y)
-            for (int x = 0; x < image.getWidth (); ++x)
-                sum += image.getPixelAt (x, y).getBrightness ();
-        return sum / (image.getWidth () * image.getHeight ());
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                sum += image.getPixelAt (x, y).getBrightness();
+        return sum / (image.getWidth() * image.getHeight());
     }
 };
 
@@ -345,16 +344,16 @@ TEST_F (KvhostUnderXvfb, EditorRefusesPluginsWithoutAnEditorInOneLine)
         const char* message;
     } cases[] = {
         {"lv2:http://gareus.org/oss/lv2/nodelay", "has no editor"}, // Debian's x42-plugins: no UI
-        {file ("missing.vst3").getFullPathName (), "no such file"},
+        {file ("missing.vst3").getFullPathName(), "no such file"},
     };
     for (const auto& c : cases)
     {
-        const auto result = editor ({"editor", c.plugin, "--png", png.getFullPathName ()});
+        const auto result = editor ({"editor", c.plugin, "--png", png.getFullPathName()});
         ASSERT_TRUE (result.exited);
         EXPECT_EQ (result.code, 1) << c.plugin;
-        ASSERT_EQ (result.errLines ().size (), 1) << result.err;
+        ASSERT_EQ (result.errLines().size(), 1) << result.err;
         EXPECT_TRUE (result.err.contains (c.message)) << result.err;
-        EXPECT_FALSE (png.exists ());
+        EXPECT_FALSE (png.exists());
     }
 }
 
@@ -364,10 +363,10 @@ TEST_F (KvhostUnderXvfb, EditorShowsTheChosenScaleAndTheme)
     const auto normal = snapshot (bundle, {"--scale", "100", "--theme", "Light"});
     const auto large = snapshot (bundle, {"--scale", "200", "--theme", "Light"});
     const auto dark = snapshot (bundle, {"--scale", "100", "--theme", "Dark"});
-    ASSERT_TRUE (normal.isValid () && large.isValid () && dark.isValid ());
-    EXPECT_NEAR (large.getWidth (), 2 * normal.getWidth (), 0.02 * normal.getWidth ());
-    EXPECT_NEAR (large.getHeight (), 2 * normal.getHeight (), 0.02 * normal.getHeight ());
-    EXPECT_EQ (dark.getBounds (), normal.getBounds ());
+    ASSERT_TRUE (normal.isValid() && large.isValid() && dark.isValid());
+    EXPECT_NEAR (large.getWidth(), 2 * normal.getWidth(), 0.02 * normal.getWidth());
+    EXPECT_NEAR (large.getHeight(), 2 * normal.getHeight(), 0.02 * normal.getHeight());
+    EXPECT_EQ (dark.getBounds(), normal.getBounds());
     EXPECT_LT (meanBrightness (dark), meanBrightness (normal) - 0.2);
 }
 
@@ -376,22 +375,22 @@ TEST_F (KvhostUnderXvfb, EditorShowsTheChosenScaleAndTheme)
 TEST_F (KvhostUnderXvfb, EditorSavesWhatAPeersEmbeddedWindowShows)
 {
     const juce::File peer ("/usr/lib/vst3/ZamComp.vst3");
-    if (!peer.isDirectory ())
-        GTEST_SKIP () << "needs Debian's zam-plugins";
+    if (!peer.isDirectory())
+        GTEST_SKIP() << "needs Debian's zam-plugins";
 
-    const auto image = snapshot (peer.getFullPathName (), {});
-    ASSERT_TRUE (image.isValid ());
-    EXPECT_GT (image.getWidth (), 100);
-    EXPECT_GT (image.getHeight (), 50);
+    const auto image = snapshot (peer.getFullPathName(), {});
+    ASSERT_TRUE (image.isValid());
+    EXPECT_GT (image.getWidth(), 100);
+    EXPECT_GT (image.getHeight(), 50);
     std::set<juce::uint32> colours;
-    for (int y = 0; y < image.getHeight (); y += 3)
-        for (int x = 0; x < image.getWidth (); x += 3)
-            colours.insert (image.getPixelAt (x, y).getARGB ());
-    EXPECT_GT (colours.size (), 20u) << "an editor shows more than a flat window";
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            colours.insert (image.getPixelAt (x, y).getARGB());
+    EXPECT_GT (colours.size(), 20u) << "an editor shows more than a flat window";
 
     // Its editor has no framework choices to set.
     const auto scaled = editor (
-        {"editor", peer.getFullPathName (), "--png", file ("peer.png").getFullPathName (), "--scale", "150"});
+        {"editor", peer.getFullPathName(), "--png", file ("peer.png").getFullPathName(), "--scale", "150"});
     EXPECT_EQ (scaled.code, 1);
     EXPECT_TRUE (scaled.err.contains ("no parameter UI_Scale")) << scaled.err;
 }

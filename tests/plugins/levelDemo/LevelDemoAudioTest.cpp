@@ -32,7 +32,7 @@ TEST_F (LevelDemoBundle, ImpulseComesOutAtTheReportedLatency)
             const auto output = render (impulse (channels, length, position)).samples;
             const auto what =
                 "choice " + juce::String (os.choice) + ", " + juce::String (channels) + " channel(s)";
-            EXPECT_EQ (plugin->latencySamples (), os.latency) << what;
+            EXPECT_EQ (plugin->latencySamples(), os.latency) << what;
             for (int channel = 0; channel < channels; ++channel)
                 EXPECT_EQ (indexOfPeak (output.getReadPointer (channel), length), position + os.latency)
                     << what;
@@ -47,9 +47,9 @@ TEST_F (LevelDemoBundle, HostIsToldOfLatencyChanges)
     {
         set ("Oversampling", os.choice);
         render (constant (2, blockSize, 0.0f));
-        for (int wait = 0; wait < 100 && instance ().getLatencySamples () != os.latency; ++wait)
+        for (int wait = 0; wait < 100 && instance().getLatencySamples() != os.latency; ++wait)
             Zorv::Host::pumpMessages (20);
-        EXPECT_EQ (instance ().getLatencySamples (), os.latency) << os.choice;
+        EXPECT_EQ (instance().getLatencySamples(), os.latency) << os.choice;
     }
 }
 
@@ -86,17 +86,17 @@ TEST_F (LevelDemoBundle, SwitchingOversamplingWhileAudioRunsStaysFinite)
     }
     const auto output = render (noise (2, blocks * block, 5), settings).samples;
     EXPECT_TRUE (allFinite (output));
-    EXPECT_GT (output.getMagnitude (0, output.getNumSamples ()), 0.0f);
-    EXPECT_EQ (plugin->latencySamples (), converterLatency) << "the last choice is FIR 8X HQ";
+    EXPECT_GT (output.getMagnitude (0, output.getNumSamples()), 0.0f);
+    EXPECT_EQ (plugin->latencySamples(), converterLatency) << "the last choice is FIR 8X HQ";
 }
 
 TEST_F (LevelDemoBundle, NonFiniteInputNeverGivesNonFiniteOutput)
 {
     constexpr int length = 16 * blockSize;
     constexpr float level = 0.25f;
-    const float nonFinite[] = {std::numeric_limits<float>::quiet_NaN (),
-                               std::numeric_limits<float>::infinity (),
-                               -std::numeric_limits<float>::infinity ()};
+    const float nonFinite[] = {std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
     // Single samples, and a whole block of them, then clean audio again.
     auto input = constant (2, length, level);
     std::vector<int> positions;
@@ -104,7 +104,7 @@ TEST_F (LevelDemoBundle, NonFiniteInputNeverGivesNonFiniteOutput)
         positions.push_back (100 + 37 * i);
     for (int i = 3 * blockSize; i < 4 * blockSize; ++i)
         positions.push_back (i);
-    for (size_t k = 0; k < positions.size (); ++k)
+    for (size_t k = 0; k < positions.size(); ++k)
         input.setSample ((int)k % 2, positions[k], nonFinite[k % 3]);
 
     for (const auto& os : oversamplingChoices)
@@ -119,7 +119,7 @@ TEST_F (LevelDemoBundle, NonFiniteInputNeverGivesNonFiniteOutput)
 
         // Without the converter a replaced sample comes out as silence.
         if (os.choice == 0)
-            for (size_t k = 0; k < positions.size (); ++k)
+            for (size_t k = 0; k < positions.size(); ++k)
                 EXPECT_EQ (output.getSample ((int)k % 2, positions[k]), 0.0f) << positions[k];
     }
 }
@@ -137,13 +137,13 @@ TEST_F (LevelDemoBundle, MonoBlocksAreProcessedWithAnyOversampling)
         // Fresh instances, so both renders start from the same state.
         const auto renderFresh = [&] (const juce::AudioBuffer<float>& audio)
         {
-            plugin = load ();
+            plugin = load();
             set ("Oversampling", os.choice);
             set ("Gain", -12.0);
             return render (audio).samples;
         };
         const auto mono = renderFresh (input);
-        ASSERT_EQ (mono.getNumChannels (), 1);
+        ASSERT_EQ (mono.getNumChannels(), 1);
         EXPECT_TRUE (allFinite (mono));
         EXPECT_GT (mono.getMagnitude (0, length), 0.1f);
 
@@ -171,7 +171,7 @@ TEST_F (LevelDemoBundle, SideChainDoesNotReachTheLevelDemosOutput)
             Zorv::Host::render (*plugin, {input, sampleRate}, &sideChainAudio, settings, error);
         ASSERT_TRUE (withSideChain) << error;
         for (int channel = 0; channel < channels; ++channel)
-            for (int i = 0; i < input.getNumSamples (); ++i)
+            for (int i = 0; i < input.getNumSamples(); ++i)
                 ASSERT_EQ (withSideChain->samples.getSample (channel, i), input.getSample (channel, i));
     }
 }
@@ -189,9 +189,9 @@ TEST_F (LevelDemoBundle, HostParameterChangesReachTheSoundWithoutAnEditor)
         set ("Gain", 0.0);
         const auto input = noise (2, 6 * block, 1);
         const auto output = render (input, settings).samples;
-        EXPECT_EQ (instance ().getActiveEditor (), nullptr);
+        EXPECT_EQ (instance().getActiveEditor(), nullptr);
         for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < input.getNumSamples (); ++i)
+            for (int i = 0; i < input.getNumSamples(); ++i)
             {
                 const double gain = gainOf (i < changeBlock * block         ? 0.0
                                             : i < (changeBlock + 2) * block ? -12.0

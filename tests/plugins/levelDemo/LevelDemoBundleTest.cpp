@@ -4,20 +4,20 @@ using Set = juce::AudioChannelSet;
 
 TEST_F (LevelDemoBundle, DescribesItselfToTheHost)
 {
-    const auto& description = plugin->description ();
+    const auto& description = plugin->description();
     EXPECT_EQ (description.name, "levelDemo");
     EXPECT_EQ (description.manufacturerName, "Zorv");
     EXPECT_EQ (description.version, "0.2.0");
     EXPECT_EQ (description.category, "Fx");
     EXPECT_FALSE (description.isInstrument);
-    EXPECT_TRUE (plugin->sdkVersion ().startsWith ("VST 3.")) << plugin->sdkVersion ();
-    EXPECT_EQ (instance ().getName (), "levelDemo");
+    EXPECT_TRUE (plugin->sdkVersion().startsWith ("VST 3.")) << plugin->sdkVersion();
+    EXPECT_EQ (instance().getName(), "levelDemo");
 }
 
 TEST_F (LevelDemoBundle, DeclaresInputOutputAndSideChainBuses)
 {
-    ASSERT_EQ (instance ().getBusCount (true), 2);
-    ASSERT_EQ (instance ().getBusCount (false), 1);
+    ASSERT_EQ (instance().getBusCount (true), 2);
+    ASSERT_EQ (instance().getBusCount (false), 1);
     const struct
     {
         bool isInput;
@@ -25,16 +25,16 @@ TEST_F (LevelDemoBundle, DeclaresInputOutputAndSideChainBuses)
         const char* name;
         Set layout;
     } buses[] = {
-        {true, 0, "Input", Set::stereo ()},
-        {true, 1, "SideChain", Set::mono ()},
-        {false, 0, "Output", Set::stereo ()},
+        {true, 0, "Input", Set::stereo()},
+        {true, 1, "SideChain", Set::mono()},
+        {false, 0, "Output", Set::stereo()},
     };
     for (const auto& expected : buses)
     {
-        const auto* bus = instance ().getBus (expected.isInput, expected.index);
-        EXPECT_EQ (bus->getName (), expected.name);
-        EXPECT_EQ (bus->getCurrentLayout (), expected.layout) << expected.name;
-        EXPECT_TRUE (bus->isEnabled ()) << expected.name;
+        const auto* bus = instance().getBus (expected.isInput, expected.index);
+        EXPECT_EQ (bus->getName(), expected.name);
+        EXPECT_EQ (bus->getCurrentLayout(), expected.layout) << expected.name;
+        EXPECT_TRUE (bus->isEnabled()) << expected.name;
     }
 }
 
@@ -45,24 +45,24 @@ TEST_F (LevelDemoBundle, AcceptsEqualMonoOrStereoMainBusesWhateverTheSideChain)
         Set input, output, sideChain;
         bool accepted;
     } cases[] = {
-        {Set::mono (), Set::mono (), Set::mono (), true},
-        {Set::mono (), Set::mono (), Set::stereo (), true},
-        {Set::mono (), Set::mono (), Set::disabled (), true},
-        {Set::stereo (), Set::stereo (), Set::mono (), true},
-        {Set::stereo (), Set::stereo (), Set::stereo (), true},
-        {Set::stereo (), Set::stereo (), Set::disabled (), true},
-        {Set::mono (), Set::stereo (), Set::mono (), false},
-        {Set::stereo (), Set::mono (), Set::mono (), false},
-        {Set::createLCR (), Set::createLCR (), Set::mono (), false},
+        {Set::mono(), Set::mono(), Set::mono(), true},
+        {Set::mono(), Set::mono(), Set::stereo(), true},
+        {Set::mono(), Set::mono(), Set::disabled(), true},
+        {Set::stereo(), Set::stereo(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), Set::stereo(), true},
+        {Set::stereo(), Set::stereo(), Set::disabled(), true},
+        {Set::mono(), Set::stereo(), Set::mono(), false},
+        {Set::stereo(), Set::mono(), Set::mono(), false},
+        {Set::createLCR(), Set::createLCR(), Set::mono(), false},
     };
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses = {c.input, c.sideChain};
         layout.outputBuses = {c.output};
-        EXPECT_EQ (instance ().checkBusesLayoutSupported (layout), c.accepted)
-            << c.input.getDescription () << " in, " << c.output.getDescription () << " out, "
-            << c.sideChain.getDescription () << " side chain";
+        EXPECT_EQ (instance().checkBusesLayoutSupported (layout), c.accepted)
+            << c.input.getDescription() << " in, " << c.output.getDescription() << " out, "
+            << c.sideChain.getDescription() << " side chain";
     }
 }
 
@@ -76,31 +76,31 @@ TEST_F (LevelDemoBundle, KeepsProcessingWhenTheHostDisablesBuses)
     {
         Set input, output, sideChain;
     } cases[] = {
-        {Set::stereo (), Set::stereo (), Set::disabled ()},
-        {Set::stereo (), Set::disabled (), Set::mono ()},
-        {Set::disabled (), Set::stereo (), Set::mono ()},
-        {Set::disabled (), Set::disabled (), Set::disabled ()},
+        {Set::stereo(), Set::stereo(), Set::disabled()},
+        {Set::stereo(), Set::disabled(), Set::mono()},
+        {Set::disabled(), Set::stereo(), Set::mono()},
+        {Set::disabled(), Set::disabled(), Set::disabled()},
     };
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses = {c.input, c.sideChain};
         layout.outputBuses = {c.output};
-        ASSERT_TRUE (instance ().setBusesLayout (layout));
-        instance ().prepareToPlay (sampleRate, blockSize);
+        ASSERT_TRUE (instance().setBusesLayout (layout));
+        instance().prepareToPlay (sampleRate, blockSize);
         auto buffer = noise (
-            std::max ({1, instance ().getTotalNumInputChannels (), instance ().getTotalNumOutputChannels ()}),
+            std::max ({1, instance().getTotalNumInputChannels(), instance().getTotalNumOutputChannels()}),
             blockSize, 3);
         const auto input = buffer;
         juce::MidiBuffer midi;
         for (int block = 0; block < 4; ++block)
-            instance ().processBlock (buffer, midi);
+            instance().processBlock (buffer, midi);
         EXPECT_TRUE (allFinite (buffer));
-        if (c.output == Set::stereo () && c.input == Set::stereo ())
+        if (c.output == Set::stereo() && c.input == Set::stereo())
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < blockSize; ++i)
                     ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i));
-        instance ().releaseResources ();
+        instance().releaseResources();
     }
 }
 
@@ -108,13 +108,13 @@ TEST_F (LevelDemoBundle, KeepsProcessingWhenTheHostDisablesBuses)
 // no program parameter; there is nothing to switch.
 TEST_F (LevelDemoBundle, AnswersProgramMidiAndTailQuestions)
 {
-    instance ().prepareToPlay (sampleRate, blockSize);
-    EXPECT_EQ (instance ().getNumPrograms (), 0);
-    for (auto* parameter : instance ().getParameters ())
+    instance().prepareToPlay (sampleRate, blockSize);
+    EXPECT_EQ (instance().getNumPrograms(), 0);
+    for (auto* parameter : instance().getParameters())
         EXPECT_NE (parameter->getName (64), "Program");
-    EXPECT_FALSE (instance ().acceptsMidi ());
-    EXPECT_FALSE (instance ().producesMidi ());
-    EXPECT_FALSE (instance ().isMidiEffect ());
-    EXPECT_EQ (instance ().getTailLengthSeconds (), 0.0);
-    instance ().releaseResources ();
+    EXPECT_FALSE (instance().acceptsMidi());
+    EXPECT_FALSE (instance().producesMidi());
+    EXPECT_FALSE (instance().isMidiEffect());
+    EXPECT_EQ (instance().getTailLengthSeconds(), 0.0);
+    instance().releaseResources();
 }

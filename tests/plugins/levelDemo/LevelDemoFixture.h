@@ -18,9 +18,9 @@ protected:
     static constexpr int blockSize = 512;
     static constexpr int converterLatency = 23; // host samples, for every oversampling factor
 
-    void SetUp () override { plugin = load (); }
+    void SetUp() override { plugin = load(); }
 
-    static std::unique_ptr<Zorv::Host::HostedPlugin> load ()
+    static std::unique_ptr<Zorv::Host::HostedPlugin> load()
     {
         juce::String error;
         auto loaded = Zorv::Host::HostedPlugin::load (ZORV_LEVEL_DEMO_BUNDLE, error);
@@ -28,11 +28,11 @@ protected:
         return loaded;
     }
 
-    juce::AudioPluginInstance& instance () { return plugin->instance (); }
+    juce::AudioPluginInstance& instance() { return plugin->instance(); }
 
     juce::AudioProcessorParameter& parameter (const juce::String& name)
     {
-        auto* found = Zorv::Host::findParameter (instance (), name);
+        auto* found = Zorv::Host::findParameter (instance(), name);
         EXPECT_NE (found, nullptr) << name;
         return *found;
     }
@@ -41,25 +41,25 @@ protected:
     void set (const juce::String& name, double value)
     {
         juce::String error;
-        const auto setting = Zorv::Host::resolveSetting (instance (), {name, value}, error);
+        const auto setting = Zorv::Host::resolveSetting (instance(), {name, value}, error);
         ASSERT_TRUE (setting) << error;
-        setting->apply ();
+        setting->apply();
     }
 
     // Renders input (its channel count is the render's) block by block.
     Zorv::Host::Audio render (const juce::AudioBuffer<float>& input, Zorv::Host::RenderSettings settings = {})
     {
         settings.sampleRate = sampleRate;
-        settings.channels = input.getNumChannels ();
+        settings.channels = input.getNumChannels();
         juce::String error;
         auto output = Zorv::Host::render (*plugin, {input, sampleRate}, nullptr, settings, error);
         EXPECT_TRUE (output) << error;
         if (output)
             return std::move (*output);
         // Silence of the input's shape, so that the failed test goes on safely.
-        Zorv::Host::Audio silence{juce::AudioBuffer<float> (input.getNumChannels (), input.getNumSamples ()),
+        Zorv::Host::Audio silence{juce::AudioBuffer<float> (input.getNumChannels(), input.getNumSamples()),
                                   sampleRate};
-        silence.samples.clear ();
+        silence.samples.clear();
         return silence;
     }
 
@@ -85,14 +85,14 @@ protected:
         juce::Random random (seed);
         for (int channel = 0; channel < channels; ++channel)
             for (int i = 0; i < samples; ++i)
-                buffer.setSample (channel, i, random.nextFloat () * 2.0f - 1.0f);
+                buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
         return buffer;
     }
 
     static bool allFinite (const juce::AudioBuffer<float>& buffer)
     {
-        for (int channel = 0; channel < buffer.getNumChannels (); ++channel)
-            for (int i = 0; i < buffer.getNumSamples (); ++i)
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
                 if (!std::isfinite (buffer.getSample (channel, i)))
                     return false;
         return true;
