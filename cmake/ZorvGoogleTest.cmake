@@ -16,6 +16,9 @@ else()
     find_package(GTest REQUIRED)
 endif()
 
+# Helpers several test binaries share: JUCE's message manager, heap boxes.
+set(ZORV_TEST_SUPPORT_DIR ${PROJECT_SOURCE_DIR}/tests/support)
+
 # zorv_add_test(<name> SOURCES ... LIBS ...): one test binary, its cases registered with CTest.
 function(zorv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Heap.h"
 #include "core/Sample.h"
 
 #include <benchmark/benchmark.h>
@@ -40,18 +41,5 @@ inline void countStereoSamples (benchmark::State& state)
 }
 
 // The blocks carry their rings inline: keep them on the heap.
-template <typename T>
-class Heap
-{
-public:
-    T* operator->() { return &box->value; }
-    T& operator* () { return box->value; }
-
-private:
-    struct Box
-    {
-        T value;
-    };
-    std::unique_ptr<Box> box = std::make_unique<Box>();
-};
+using Test::Heap;
 } // namespace Zorv::Bench

@@ -2,6 +2,7 @@
 #include "host/cli/Arguments.h"
 #include "host/cli/CommandSupport.h"
 #include "host/cli/ScreenGrab.h"
+#include "host/cli/WindowManagerAtoms.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -86,7 +87,7 @@ ExitCode editorCommand (const juce::StringArray& words, CommandError& error)
     ScreenGrab screen;
     if (!screen.isOpen())
         return fail (error, juce::String ("cannot open X display ") + display, exitFailure);
-    screen.createWindowManagerAtoms();
+    createWindowManagerAtoms();
 
     auto plugin = loadPlugin (arguments->positional()[0], error);
     if (plugin == nullptr)

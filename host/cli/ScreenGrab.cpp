@@ -9,32 +9,6 @@ namespace Zorv::Host
 {
 namespace
 {
-// Every atom JUCE's X11 windowing looks up without creating it.
-constexpr const char* windowManagerAtoms[] = {
-    "WM_PROTOCOLS",
-    "WM_TAKE_FOCUS",
-    "WM_DELETE_WINDOW",
-    "WM_CHANGE_STATE",
-    "WM_STATE",
-    "_NET_WM_PING",
-    "_NET_WM_WINDOW_TYPE",
-    "_NET_WM_WINDOW_TYPE_NORMAL",
-    "_NET_WM_WINDOW_TYPE_COMBO",
-    "_NET_WM_STATE",
-    "_NET_WM_STATE_HIDDEN",
-    "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_STATE_SKIP_TASKBAR",
-    "_NET_WM_STATE_ABOVE",
-    "_NET_WM_ALLOWED_ACTIONS",
-    "_NET_WM_ACTION_RESIZE",
-    "_NET_WM_ACTION_FULLSCREEN",
-    "_NET_WM_ACTION_MINIMIZE",
-    "_NET_WM_ACTION_CLOSE",
-    "_NET_FRAME_EXTENTS",
-    "_NET_WORKAREA",
-    "_MOTIF_WM_HINTS",
-};
-
 Display* asDisplay (void* display)
 {
     return static_cast<Display*> (display);
@@ -72,13 +46,6 @@ ScreenGrab::~ScreenGrab()
 {
     if (display != nullptr)
         XCloseDisplay (asDisplay (display));
-}
-
-void ScreenGrab::createWindowManagerAtoms()
-{
-    for (const auto* name : windowManagerAtoms)
-        XInternAtom (asDisplay (display), name, False);
-    XSync (asDisplay (display), False);
 }
 
 std::optional<Pixels> ScreenGrab::grab (unsigned long window)

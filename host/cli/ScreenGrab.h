@@ -33,11 +33,6 @@ public:
 
     bool isOpen() const noexcept { return display != nullptr; }
 
-    // Without a window manager the server lacks the window-manager atoms that
-    // JUCE sets on its windows (it asks for them only if they exist, and
-    // fails on the missing ones); creating them first lets its windows open.
-    void createWindowManagerAtoms();
-
     // The area of the screen that the top-level window covers.
     std::optional<Pixels> grab (unsigned long window);
 

@@ -1,7 +1,7 @@
 // The "Bad Grid Layout" box needs a display: this binary runs under Xvfb.
 
 #include "UiRigs.h"
-#include "WindowManagerAtoms.h"
+#include "host/cli/WindowManagerAtoms.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ void dismissAll()
 
 struct KnobGridWarning : ::testing::Test
 {
-    static void SetUpTestSuite() { createWindowManagerAtoms(); }
+    static void SetUpTestSuite() { Zorv::Host::createWindowManagerAtoms(); }
     void TearDown() override { dismissAll(); }
 };
 
