@@ -3,11 +3,11 @@
 # in 512-sample blocks, through the built bundle in kvhost; then the 8x/1x
 # cost ratio, measured with both running interleaved in one process.
 #
-# usage: scripts/bench-level-demo.sh [build-folder] [seconds]   (defaults: build, 10)
+# usage: scripts/bench-level-demo.sh [build-folder] [seconds]   (defaults: build/release, 10)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
+build=${1:-$root/build/release}
 seconds=${2:-10}
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
