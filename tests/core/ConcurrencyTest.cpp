@@ -1,14 +1,17 @@
-// One thread processes audio while this one moves parameters, restores state
-// and switches oversampling, as a host and an editor do. Built with
+// One thread processes audio while this one moves parameters, restores state,
+// switches oversampling and ticks an editor, as a host and an editor do. Built with
 // ThreadSanitizer by the test script, where any data race fails the run.
 
 #include "core/KvPluginAudioProcessor.h"
+#include "kvCompressor/kvCompressor.h"
 #include "levelDemo/levelDemo.h"
+#include "ui/KvPluginAudioProcessorEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
@@ -71,6 +74,64 @@ TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
         std::this_thread::yield();
     stop = true;
     audio.join();
+
+    EXPECT_TRUE (allFinite.load());
+}
+
+// The compressor with its editor open: the editor's timer takes the meter
+// peaks, reads the RMS sensors and the knobs' active flags and lays itself out
+// again when the Sensor choice enables or disables a knob on the audio thread.
+TEST (Concurrency, EditorTicksWhileTheCompressorRuns)
+{
+    KvPluginInstance<kvCompressor> processor ("kvCompressor");
+    processor.prepareToPlay (44100.0, 64);
+    auto editor = std::unique_ptr<juce::AudioProcessorEditor> (processor.createEditor());
+    auto& kvEditor = dynamic_cast<KvPluginAudioProcessorEditor&> (*editor);
+
+    auto& threshold = *processor.valueTreeState.getParameter ("Threshold");
+    auto& peak = *processor.valueTreeState.getParameter ("rb:Sensor:Peak");
+    auto& rms = *processor.valueTreeState.getParameter ("rb:Sensor:RMS");
+    auto& oversampling = *processor.valueTreeState.getParameter ("Oversampling");
+
+    std::atomic<bool> stop{false}, allFinite{true};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (3, 64);
+            juce::MidiBuffer midi;
+            juce::Random random (3);
+            while (!stop.load())
+            {
+                for (int c = 0; c < buffer.getNumChannels(); ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+                processor.processBlock (buffer, midi);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < buffer.getNumSamples(); ++i)
+                        if (!std::isfinite (buffer.getSample (c, i)))
+                            allFinite = false;
+                ++blocks;
+            }
+        });
+
+    juce::Random random (4);
+    for (int step = 0; step < 600; ++step)
+    {
+        threshold.setValueNotifyingHost (random.nextFloat());
+        const bool useRms = (step / 10) % 2 == 1;
+        rms.setValueNotifyingHost (useRms ? 1.0f : 0.0f);
+        peak.setValueNotifyingHost (useRms ? 0.0f : 1.0f);
+        if (step % 50 == 0)
+            oversampling.setValueNotifyingHost (oversampling.convertTo0to1 (float (random.nextInt (4))));
+        kvEditor.timerCallback();
+        std::this_thread::yield();
+    }
+    while (blocks.load() < 50)
+        std::this_thread::yield();
+    stop = true;
+    audio.join();
+    editor.reset();
 
     EXPECT_TRUE (allFinite.load());
 }
