@@ -1,6 +1,6 @@
 // One thread processes audio while this one moves parameters, restores state,
-// switches oversampling and ticks an editor, as a host and an editor do. Built with
-// ThreadSanitizer by the test script, where any data race fails the run.
+// switches oversampling and ticks an editor, as a host and an editor do. Built
+// with ThreadSanitizer by the test script, where any data race fails the run.
 
 #include "core/KvPluginAudioProcessor.h"
 #include "kvCompressor/kvCompressor.h"
@@ -14,6 +14,59 @@
 #include <memory>
 #include <thread>
 
+namespace
+{
+// Feeds a processor blocks of noise on its own thread, as a host's audio
+// thread does, and notes any non-finite output sample.
+class AudioThread
+{
+public:
+    AudioThread (juce::AudioProcessor& processor, int blockSize)
+        : thread ([this, &processor, blockSize] { run (processor, blockSize); })
+    {
+    }
+
+    // Lets at least 50 blocks through, then stops and joins the thread.
+    bool stopAndCheckOutput()
+    {
+        while (blocks.load() < 50)
+            std::this_thread::yield();
+        stop = true;
+        thread.join();
+        return allFinite.load();
+    }
+
+private:
+    void run (juce::AudioProcessor& processor, int blockSize)
+    {
+        juce::AudioBuffer<float> buffer (3, blockSize);
+        juce::MidiBuffer midi;
+        juce::Random random (1);
+        while (!stop.load())
+        {
+            for (int c = 0; c < buffer.getNumChannels(); ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
+            processor.processBlock (buffer, midi);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    if (!std::isfinite (buffer.getSample (c, i)))
+                        allFinite = false;
+            ++blocks;
+        }
+    }
+
+    std::atomic<bool> stop{false}, allFinite{true};
+    std::atomic<int> blocks{0};
+    std::thread thread;
+};
+
+void setChoice (juce::RangedAudioParameter& parameter, int index)
+{
+    parameter.setValueNotifyingHost (parameter.convertTo0to1 (float (index)));
+}
+} // namespace
+
 TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
 {
     KvPluginInstance<levelDemo> processor ("levelDemo");
@@ -24,40 +77,19 @@ TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
     auto& oversampling = *processor.valueTreeState.getParameter ("Oversampling");
     for (int choice = 0; choice < 4; ++choice)
     {
-        oversampling.setValueNotifyingHost (oversampling.convertTo0to1 (float (choice)));
+        setChoice (oversampling, choice);
         gain.setValueNotifyingHost (float (choice) / 4.0f);
         states.emplace_back();
         processor.getStateInformation (states.back());
     }
 
-    std::atomic<bool> stop{false}, allFinite{true};
-    std::atomic<int> blocks{0};
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (3, 128);
-            juce::MidiBuffer midi;
-            juce::Random random (1);
-            while (!stop.load())
-            {
-                for (int c = 0; c < buffer.getNumChannels(); ++c)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-                processor.processBlock (buffer, midi);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        if (!std::isfinite (buffer.getSample (c, i)))
-                            allFinite = false;
-                ++blocks;
-            }
-        });
-
+    AudioThread audio (processor, 128);
     juce::Random random (2);
     for (int step = 0; step < 1500; ++step)
     {
         gain.setValueNotifyingHost (random.nextFloat());
         if (step % 7 == 0)
-            oversampling.setValueNotifyingHost (oversampling.convertTo0to1 (float (random.nextInt (4))));
+            setChoice (oversampling, random.nextInt (4));
         if (step % 11 == 0)
         {
             const auto& state = states[size_t (random.nextInt (int (states.size())))];
@@ -70,12 +102,7 @@ TEST (Concurrency, AudioKeepsRunningWhileTheMessageThreadChangesEverything)
         }
         std::this_thread::yield();
     }
-    while (blocks.load() < 50)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-
-    EXPECT_TRUE (allFinite.load());
+    EXPECT_TRUE (audio.stopAndCheckOutput());
 }
 
 // The compressor with its editor open: the editor's timer takes the meter
@@ -93,28 +120,7 @@ TEST (Concurrency, EditorTicksWhileTheCompressorRuns)
     auto& rms = *processor.valueTreeState.getParameter ("rb:Sensor:RMS");
     auto& oversampling = *processor.valueTreeState.getParameter ("Oversampling");
 
-    std::atomic<bool> stop{false}, allFinite{true};
-    std::atomic<int> blocks{0};
-    std::thread audio (
-        [&]
-        {
-            juce::AudioBuffer<float> buffer (3, 64);
-            juce::MidiBuffer midi;
-            juce::Random random (3);
-            while (!stop.load())
-            {
-                for (int c = 0; c < buffer.getNumChannels(); ++c)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        buffer.setSample (c, i, random.nextFloat() * 2.0f - 1.0f);
-                processor.processBlock (buffer, midi);
-                for (int c = 0; c < 2; ++c)
-                    for (int i = 0; i < buffer.getNumSamples(); ++i)
-                        if (!std::isfinite (buffer.getSample (c, i)))
-                            allFinite = false;
-                ++blocks;
-            }
-        });
-
+    AudioThread audio (processor, 64);
     juce::Random random (4);
     for (int step = 0; step < 600; ++step)
     {
@@ -123,15 +129,9 @@ TEST (Concurrency, EditorTicksWhileTheCompressorRuns)
         rms.setValueNotifyingHost (useRms ? 1.0f : 0.0f);
         peak.setValueNotifyingHost (useRms ? 0.0f : 1.0f);
         if (step % 50 == 0)
-            oversampling.setValueNotifyingHost (oversampling.convertTo0to1 (float (random.nextInt (4))));
+            setChoice (oversampling, random.nextInt (4));
         kvEditor.timerCallback();
         std::this_thread::yield();
     }
-    while (blocks.load() < 50)
-        std::this_thread::yield();
-    stop = true;
-    audio.join();
-    editor.reset();
-
-    EXPECT_TRUE (allFinite.load());
+    EXPECT_TRUE (audio.stopAndCheckOutput());
 }
