@@ -34,46 +34,13 @@ inline T sqrt (T x)
     return std::sqrt (x);
 }
 
-template <typename T>
-inline T exp (T x)
-{
-    return std::exp (x);
-}
-template <typename T>
-inline T log (T x)
-{
-    return std::log (x);
-}
-template <typename T>
-inline T pow (T x, T y)
-{
-    return std::pow (x, y);
-}
-template <typename T>
-inline T sin (T x)
-{
-    return std::sin (x);
-}
-template <typename T>
-inline T cos (T x)
-{
-    return std::cos (x);
-}
-template <typename T>
-inline T tan (T x)
-{
-    return std::tan (x);
-}
-template <typename T>
-inline T floor (T x)
-{
-    return std::floor (x);
-}
-template <typename T>
-inline T ceil (T x)
-{
-    return std::ceil (x);
-}
+// gcem's exp, pow, sin, cos, floor and ceil behave as <cmath>'s here.
+using std::ceil;
+using std::cos;
+using std::exp;
+using std::floor;
+using std::pow;
+using std::sin;
 
 // Float-to-integer conversion that saturates at the type's limits and maps NaN
 // to 0, where a plain cast is undefined and differs between x86_64 and AArch64.
