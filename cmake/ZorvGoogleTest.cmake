@@ -1,17 +1,11 @@
 # GoogleTest from the system, or from Debian's sources when cross-compiling
-# (libgtest-dev ships them under /usr/src/googletest).
+# (libgtest-dev ships them under /usr/src/googletest; they define the GTest::
+# targets themselves).
 include(GoogleTest)
 if(CMAKE_CROSSCOMPILING)
-    if(NOT TARGET GTest::gtest_main)
-        set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-        set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-        add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
-        # Newer GoogleTest sources define these aliases themselves.
-        if(NOT TARGET GTest::gtest_main)
-            add_library(GTest::gtest_main ALIAS gtest_main)
-            add_library(GTest::gtest ALIAS gtest)
-        endif()
-    endif()
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 else()
     find_package(GTest REQUIRED)
 endif()
