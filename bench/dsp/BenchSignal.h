@@ -40,6 +40,22 @@ inline void countStereoSamples (benchmark::State& state)
         blockFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Runs a stereo component over the test signal once per iteration and reports
+// the time per stereo sample.
+template <typename Component>
+void runStereo (benchmark::State& state, Component& component)
+{
+    const auto& input = testSignal();
+    for (auto _ : state)
+    {
+        Stereo<float> sum{};
+        for (const auto& x : input)
+            sum += component.process (x);
+        benchmark::DoNotOptimize (sum);
+    }
+    countStereoSamples (state);
+}
+
 // The blocks carry their rings inline: keep them on the heap.
 using Test::Heap;
 } // namespace Zorv::Bench

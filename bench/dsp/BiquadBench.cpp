@@ -24,15 +24,7 @@ void runBand (benchmark::State& state)
     Band band;
     band.settings = bell;
     band.reset (Bench::benchRate);
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += band.process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, band);
 }
 
 void EqBandStereo (benchmark::State& state)

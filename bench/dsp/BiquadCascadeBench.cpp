@@ -19,15 +19,7 @@ void runCascade (benchmark::State& state, const std::array<Biquad::Settings, N>&
     Biquad::Cascade<N> cascade;
     cascade.settings = settings;
     cascade.reset (Bench::benchRate);
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += cascade.process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, cascade);
 }
 
 // The equaliser: four bands, fourth-order high- and low-pass.

@@ -33,15 +33,7 @@ void runChain (benchmark::State& state)
     chain->settings.releaseMs = 100.0f;
     chain->settings.peakHoldMs = 5.0f;
     chain->reset (Bench::benchRate);
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += chain->process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, *chain);
 }
 
 void SideChain_PeakHold_Db (benchmark::State& state)

@@ -10,15 +10,7 @@ using Bench::Heap;
 template <typename Line>
 void runStereo (benchmark::State& state, Line& line)
 {
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += line.process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, line);
 }
 
 void DelayLong_10ms (benchmark::State& state)

@@ -17,15 +17,7 @@ void runFilter (benchmark::State& state)
     filter.cutoff = 1000.0f;
     filter.reset (Bench::benchRate);
     filter.update();
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += filter.process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, filter);
 }
 
 void FirstOrder_LowPass (benchmark::State& state)

@@ -42,15 +42,7 @@ void Mod (benchmark::State& state)
     mod->lfoFreq = 1.0f;
     mod->depthPercent = 50.0f;
     mod->update();
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += mod->process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, *mod);
 }
 BENCHMARK (Mod);
 } // namespace

@@ -9,15 +9,7 @@ using namespace Zorv;
 template <typename Sensor>
 void runStereo (benchmark::State& state, Sensor& sensor)
 {
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += sensor.process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, sensor);
 }
 
 void PeakSensorMono_TwoChannels (benchmark::State& state)

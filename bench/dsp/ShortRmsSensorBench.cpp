@@ -12,15 +12,7 @@ void ShortRmsSensorStereo_40_10ms (benchmark::State& state)
     sensor->left.windowMs = 10.0f;
     sensor->right.windowMs = 10.0f;
     sensor->reset (Bench::benchRate);
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += sensor->process (x);
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereo (state, *sensor);
 }
 BENCHMARK (ShortRmsSensorStereo_40_10ms);
 } // namespace

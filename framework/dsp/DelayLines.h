@@ -25,6 +25,33 @@ inline std::int32_t ringPosition (std::int32_t writeIndex, std::int32_t d, std::
     return p < 0 ? p + size : p;
 }
 
+inline void advance (std::int32_t& writeIndex, std::int32_t size)
+{
+    if (++writeIndex >= size)
+        writeIndex = 0;
+}
+
+// A fixed line's step: reads the frame written d frames ago, then stores x,
+// which delays by exactly d (d = 0 passes x).
+template <typename T>
+T readThenWrite (T* ring, std::int32_t size, std::int32_t& writeIndex, std::int32_t d, T x)
+{
+    const T y = d == 0 ? x : ring[ringPosition (writeIndex, d, size)];
+    ring[writeIndex] = x;
+    advance (writeIndex, size);
+    return y;
+}
+
+// A glided line's step: stores x, then reads d frames behind the next write,
+// which delays by d - 1 (d = 0 and d = 1 pass x).
+template <typename T>
+T writeThenRead (T* ring, std::int32_t size, std::int32_t& writeIndex, std::int32_t d, T x)
+{
+    ring[writeIndex] = x;
+    advance (writeIndex, size);
+    return d == 0 ? x : ring[ringPosition (writeIndex, d, size)];
+}
+
 // A delay in samples, truncated towards zero and kept within 0 .. capacity.
 inline std::int32_t delayInSamples (double samples, std::int32_t capacity)
 {
@@ -82,11 +109,7 @@ public:
 
     T process (T x) override
     {
-        const T y = delaySamples == 0 ? x : buffer[detail::ringPosition (writeIndex, delaySamples, size)];
-        buffer[writeIndex] = x;
-        if (++writeIndex >= size)
-            writeIndex = 0;
-        return y;
+        return detail::readThenWrite (buffer.data(), size, writeIndex, delaySamples, x);
     }
 
     void update() override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, size); }
@@ -115,14 +138,7 @@ public:
     std::int32_t delaySamples = 0; // 0 .. capacity
     std::int32_t writeIndex = 0;
 
-    T process (T x) override
-    {
-        const T y = delaySamples == 0 ? x : ring[detail::ringPosition (writeIndex, delaySamples, capacity)];
-        ring[writeIndex] = x;
-        if (++writeIndex >= capacity)
-            writeIndex = 0;
-        return y;
-    }
+    T process (T x) override { return detail::readThenWrite (ring, capacity, writeIndex, delaySamples, x); }
 
     void update() override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, capacity); }
 
@@ -149,10 +165,7 @@ public:
     T process (T x) override
     {
         const std::int32_t d = detail::glide (currentMs, delayMs, glideCoef, this->sampleRate, size);
-        buffer[writeIndex] = x;
-        if (++writeIndex >= size)
-            writeIndex = 0;
-        return d == 0 ? x : buffer[detail::ringPosition (writeIndex, d, size)];
+        return detail::writeThenRead (buffer.data(), size, writeIndex, d, x);
     }
 
     void update() override { glideCoef = detail::glideCoefficient (this->sampleRate); }
@@ -185,10 +198,7 @@ public:
     T process (T x) override
     {
         const std::int32_t d = detail::glide (currentMs, delayMs, glideCoef, this->sampleRate, capacity);
-        ring[writeIndex] = x;
-        if (++writeIndex >= capacity)
-            writeIndex = 0;
-        return d == 0 ? x : ring[detail::ringPosition (writeIndex, d, capacity)];
+        return detail::writeThenRead (ring, capacity, writeIndex, d, x);
     }
 
     void update() override { glideCoef = detail::glideCoefficient (this->sampleRate); }
