@@ -20,3 +20,36 @@ function(zorv_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
+
+# zorv_add_bundle_tests(<plug-in> SOURCES ...): the test binary <plug-in>_tests
+# for a built bundle, with the shared bundle helpers, the plug-in's own folder
+# on the include path (for the few in-process checks) and
+# <PLUG-IN>_BUNDLE (upper case) naming the bundle.
+function(zorv_add_bundle_tests plugin)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    zorv_add_test(${plugin}_tests
+        SOURCES ${ARG_SOURCES}
+                ${PROJECT_SOURCE_DIR}/tests/host/HostTestEnvironment.cpp
+                ${ZORV_TEST_SUPPORT_DIR}/BundleHost.cpp
+        LIBS zorv_framework zorv_host)
+    target_include_directories(${plugin}_tests PRIVATE
+        ${PROJECT_SOURCE_DIR}/plugins/${plugin} ${CMAKE_CURRENT_SOURCE_DIR} ${ZORV_TEST_SUPPORT_DIR})
+    string(TOUPPER ${plugin} upper)
+    target_compile_definitions(${plugin}_tests PRIVATE
+        ${upper}_BUNDLE="$<TARGET_GENEX_EVAL:${plugin}_VST3,$<TARGET_PROPERTY:${plugin}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
+    add_dependencies(${plugin}_tests ${plugin}_VST3)
+endfunction()
+
+# zorv_window_test(<plug-in> <scale> <theme> <width> <height> [--title]):
+# the test host opens the bundle's editor in a real window under Xvfb and
+# saves what the X server shows; ui_png_check checks its size and pixels.
+function(zorv_window_test plugin scale theme width height)
+    set(name ui_window_${plugin}_${scale}_${theme})
+    set(png ${CMAKE_BINARY_DIR}/tests/ui/${plugin}-${scale}-${theme}.png)
+    add_test(NAME ${name}_grab
+        COMMAND ${PROJECT_SOURCE_DIR}/scripts/with-xvfb.sh $<TARGET_FILE:kvhost> editor
+                "$<GENEX_EVAL:$<TARGET_PROPERTY:${plugin}_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>" --png ${png} --scale ${scale} --theme ${theme})
+    set_tests_properties(${name}_grab PROPERTIES FIXTURES_SETUP ${name})
+    add_test(NAME ${name}_check COMMAND ui_png_check ${png} ${width} ${height} ${scale} ${theme} ${ARGN})
+    set_tests_properties(${name}_check PROPERTIES FIXTURES_REQUIRED ${name})
+endfunction()

@@ -1,45 +1,19 @@
 #pragma once
 
-#include "host/HostedPlugin.h"
-#include "host/Render.h"
+#include "BundleHost.h"
 
-#include <functional>
-#include <memory>
-#include <vector>
-
-// The built kvCompressor bundle in the project's host, rendered as a DAW would:
-// a fresh instance per render, parameters set through the host interface.
+// The built kvCompressor bundle through the shared bundle helpers.
 namespace CompressorHost
 {
-using Settings = std::vector<Zorv::Host::ParameterSetting>;
+using namespace BundleHost;
 
-std::unique_ptr<Zorv::Host::HostedPlugin> load();
-
-struct Rendered
+inline std::unique_ptr<Zorv::Host::HostedPlugin> load()
 {
-    Zorv::Host::Audio audio;
-    int latency = 0; // reported after the last block
-};
+    return BundleHost::load (KVCOMPRESSOR_BUNDLE);
+}
 
-struct Options
+inline Rendered render (const Zorv::Host::Audio& input, const Options& options)
 {
-    double sampleRate = 48000.0;
-    int blockSize = 512;
-    Settings settings;
-    std::vector<Zorv::Host::TimedSetting> timedSettings;
-    const Zorv::Host::Audio* sideChain = nullptr;
-};
-
-// Renders the input (stereo, or mono feeding both channels) through a fresh
-// instance; fails the calling test when the host refuses.
-Rendered render (const Zorv::Host::Audio& input, const Options& options);
-
-// Signal makers: length samples at rate, channels as given.
-Zorv::Host::Audio makeAudio (int channels, int length, double rate,
-                             const std::function<float (int channel, int index)>& sample);
-Zorv::Host::Audio sine (double amplitude, double frequency, int length, double rate, double phase = 0.0);
-Zorv::Host::Audio noise (double amplitude, int length, double rate, unsigned seed);
-
-// Gain in dB of channel c over [start, start + count): output RMS over input RMS.
-double gainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, int channel, int start, int count);
+    return BundleHost::render (KVCOMPRESSOR_BUNDLE, input, options);
+}
 } // namespace CompressorHost

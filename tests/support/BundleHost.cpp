@@ -1,30 +1,31 @@
-#include "CompressorHost.h"
+#include "BundleHost.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
-namespace CompressorHost
+namespace BundleHost
 {
-std::unique_ptr<Zorv::Host::HostedPlugin> load()
+std::unique_ptr<Zorv::Host::HostedPlugin> load (const char* bundle)
 {
     juce::String error;
-    auto plugin = Zorv::Host::HostedPlugin::load (KVCOMPRESSOR_BUNDLE, error);
+    auto plugin = Zorv::Host::HostedPlugin::load (bundle, error);
     EXPECT_NE (plugin, nullptr) << error;
     return plugin;
 }
 
-Rendered render (const Zorv::Host::Audio& input, const Options& options)
+Rendered render (const char* bundle, const Zorv::Host::Audio& input, const Options& options)
 {
     Rendered result;
-    auto plugin = load();
+    auto plugin = load (bundle);
     if (plugin == nullptr)
         return result;
     Zorv::Host::RenderSettings settings;
     settings.sampleRate = options.sampleRate;
     settings.blockSize = options.blockSize;
-    settings.channels = 2;
+    settings.channels = options.channels;
+    settings.tempo = options.tempo;
     settings.settings = options.settings;
     settings.timedSettings = options.timedSettings;
     juce::String error;
@@ -75,4 +76,4 @@ double gainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, int ch
     }
     return 10.0 * std::log10 (outSquares / inSquares);
 }
-} // namespace CompressorHost
+} // namespace BundleHost
