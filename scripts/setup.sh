@@ -6,7 +6,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ZORV_BUILD_DIR:-$root/build}/release
 
-"$root/scripts/install-deps.sh"
+"$root/scripts/install-deps.sh" build
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCHMARKS=OFF
 cmake --build "$build" -j "$(nproc)"

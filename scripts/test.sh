@@ -11,8 +11,24 @@ fuzz_seconds=${ZORV_FUZZ_SECONDS:-60}
 
 step() { printf '\n== %s\n' "$*"; }
 
+# Runs a GoogleTest binary and fails unless it ran and passed at least one test.
+run_gtest() {
+    local log
+    log=$(mktemp)
+    "$@" 2>&1 | tee "$log"
+    grep -Eq '^\[  PASSED  \] [1-9][0-9]* test' "$log" || { echo "test.sh: $1 ran no tests" >&2; rm -f "$log"; return 1; }
+    rm -f "$log"
+}
+
+step "test dependencies"
+"$root/scripts/install-deps.sh" test
+
+# Every option the tests rely on is named, whatever an earlier configure (the
+# set-up command's, for one) left in the cache.
 step "native build"
-cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DZORV_DSP_ONLY=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCHMARKS=ON -DZORV_BUILD_FUZZERS=OFF \
+    -DZORV_JUCE_HOSTING=ON
 cmake --build "$build/release" -j "$jobs"
 
 step "AArch64 DSP tests under qemu-user"
@@ -23,9 +39,9 @@ cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" \
-    -DZORV_JUCE_HOSTING=OFF -DZORV_BUILD_BENCHMARKS=OFF
+    -DZORV_JUCE_HOSTING=OFF -DZORV_BUILD_TESTS=ON -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_FUZZERS=OFF
 cmake --build "$build/tsan" -j "$jobs" --target core_concurrency_tests
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "$build/tsan/tests/core/core_concurrency_tests"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_gtest "$build/tsan/tests/core/core_concurrency_tests"
 
 step "state fuzzer (libFuzzer, ASan, UBSan) for ${fuzz_seconds}s"
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
@@ -41,4 +57,4 @@ corpus="$build/fuzz/corpus"
     -dict="$root/fuzz/state.dict" "$corpus"
 
 step "native tests"
-ctest --test-dir "$build/release" --output-on-failure -j "$jobs"
+ctest --test-dir "$build/release" --output-on-failure --no-tests=error -j "$jobs"
