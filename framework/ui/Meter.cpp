@@ -171,6 +171,13 @@ void MeterBase::drawPeakRing (juce::Graphics& g, int dot, float x, float y, floa
 }
 
 //==============================================================================
+GrMeter::GrMeter (MeterSpec& meterSpec, UiSpec& ui) : MeterBase (meterSpec, ui)
+{
+    level = 1.0f;
+    peakHoldDb = meterSpec.topDb;
+    refresh (true);
+}
+
 void GrMeter::fillDots (juce::Graphics& g, int dot, float x, float y, float size)
 {
     if (dot >= activeDot)

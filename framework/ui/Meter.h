@@ -73,7 +73,10 @@ public:
 class GrMeter : public MeterBase
 {
 public:
-    using MeterBase::MeterBase;
+    // Starts at rest: unity gain, the held peak on the top of the scale. Until
+    // the first reading a tick (a resize runs one) must not see a gain of 0,
+    // which would hold a ring at the bottom as if everything had been cut.
+    GrMeter (MeterSpec& spec, UiSpec& uiSpec);
 
 protected:
     void fillDots (juce::Graphics& g, int dot, float x, float y, float size) override;
