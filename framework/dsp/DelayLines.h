@@ -85,10 +85,16 @@ inline float glideCoefficient (float sampleRate)
 // 0 means the undelayed input, otherwise the sample written d - 1 before the
 // newest one. A non-finite target makes the state non-finite; it restarts from
 // 0 (the undelayed input) so that the line glides back once the target is finite.
+//
+// Close to the target a step rounds away in single precision (at 500 ms and
+// 48 kHz some 0.07 ms short, at 1.536 MHz over 2 ms): from there the time moves
+// on by one unit in the last place per sample, which arrives within about
+// 50 ms at any rate and then rests exactly on the target.
 inline std::int32_t glide (float& currentMs, float delayMs, float glideCoef, float sampleRate,
                            std::int32_t capacity)
 {
-    currentMs = std::fma (glideCoef, delayMs - currentMs, currentMs);
+    const float next = std::fma (glideCoef, delayMs - currentMs, currentMs);
+    currentMs = next != currentMs || next == delayMs ? next : std::nextafter (next, delayMs);
     if (!std::isfinite (currentMs))
         currentMs = 0.0f;
     return delayInSamples (static_cast<double> (currentMs) * 0.001 * static_cast<double> (sampleRate),

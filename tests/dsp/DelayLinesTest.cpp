@@ -245,6 +245,43 @@ TEST (GlidedDelay, TimeGlidesWithAHundredMillisecondTimeConstant)
     EXPECT_NEAR (line.currentMs, 195.0, 0.05);
 }
 
+// A glide in single precision stalls where a step rounds away, short of the
+// target by more the higher the rate; the time must arrive exactly, so that
+// the settled line delays by what the target says.
+TEST (GlidedDelay, TimeArrivesExactlyAtItsTarget)
+{
+    struct Case
+    {
+        float rate, fromMs, toMs;
+    };
+    const Case cases[] = {
+        {48000.0f, 0.0f, 500.0f},     {44100.0f, 0.0f, 500.0f},     {96000.0f, 0.0f, 1333.3334f},
+        {384000.0f, 0.0f, 500.0f},    {1536000.0f, 0.0f, 2000.0f},  {48000.0f, 2000.0f, 20.0f},
+        {384000.0f, 1500.0f, 187.5f}, {1536000.0f, 20.0f, 999.99f}, {352800.0f, 666.6667f, 250.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.fromMs << " to " << c.toMs << " ms");
+        LongGlidedLine line;
+        setDelay (line, c.rate, c.toMs);
+        line.currentMs = c.fromMs;
+        Zorv::Test::Heap<ShortGlidedLine> shortLine;
+        setDelay (*shortLine, c.rate, c.toMs);
+        shortLine->currentMs = c.fromMs;
+        // The textbook glide is within 1e-6 ms of the target after 1.5 s.
+        for (long n = 0, settle = static_cast<long> (1.5f * c.rate); n < settle; ++n)
+        {
+            line.process (0.0f);
+            shortLine->process ({});
+        }
+        ASSERT_EQ (line.currentMs, c.toMs);
+        EXPECT_EQ (shortLine->currentMs, c.toMs);
+        const auto d =
+            static_cast<long> (static_cast<double> (c.toMs) * 0.001 * static_cast<double> (c.rate));
+        expectDelayedBy<float> (line, d - 1, d + 500, "LongGlided");
+    }
+}
+
 TEST (GlidedDelay, SettledLineDelaysByOneLessThanItsDelaySamples)
 {
     struct Case
