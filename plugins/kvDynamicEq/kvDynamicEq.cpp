@@ -1,0 +1,5 @@
+#include "kvDynamicEq.h"
+
+#include "core/KvPluginAudioProcessor.h"
+
+ZORV_PLUGIN_ENTRY (kvDynamicEq)
