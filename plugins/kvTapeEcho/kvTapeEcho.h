@@ -1,0 +1,284 @@
+#pragma once
+
+#include "core/Plugin.h"
+#include "dsp/Biquad.h"
+#include "dsp/DelayLines.h"
+#include "dsp/FractionalDelay.h"
+#include "dsp/Kiss.h"
+#include "dsp/Math.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Stereo tape echo: two long delays whose times glide to their settings, set
+// in milliseconds or as note divisions of the host tempo, the right time
+// linked to the left one with an offset or set on its own. The echo path adds
+// a little noise to the input, mixes in the previous filtered echo (crossed
+// between the channels with "Swap FB"), passes an LFO-modulated short delay,
+// the long delays, a drive curve and a high-pass and low-pass, and is soft
+// clipped before an equal-power dry/wet mix. The feedback gains are balanced
+// so that both channels' echoes die away at the same rate per second.
+class kvTapeEcho : public Zorv::Plugin
+{
+public:
+    // Note divisions of "Subdev L" and "Subdev R" and their lengths in quarter notes.
+    inline static const std::vector<std::string> subDevOptions = {"half",   "fourth",        "eighth dot",
+                                                                  "eighth", "sixteenth dot", "sixteenth"};
+    static constexpr std::array<float, 6> subDevFactors = {2.0f, 1.0f, 0.75f, 0.5f, 0.375f, 0.25f};
+
+    kvTapeEcho()
+    {
+        modDelay.lfoFreq = 0.25f;
+        modDelay.depthPercent = 25.0f;
+        modDelay.phaseDegrees = 90.0f;
+        highPass.settings.shape = Zorv::Biquad::Shape::HighPass;
+        highPass.settings.freq = 300.0f;
+        highPass.settings.q = 0.6f;
+        lowPass.settings.shape = Zorv::Biquad::Shape::LowPass;
+        lowPass.settings.freq = 2000.0f;
+        lowPass.settings.q = 0.6f;
+
+        knobs = {
+            {&timeLeft, "Time Left", " ms", 20.0f, 2000.0f},
+            {&timeRight, "Time Right", " ms", 20.0f, 2000.0f},
+            {&feedbackPercent, "Feedback", " %", 0.0f, 200.0f},
+            {&drive, "Drive", " dB", -20.0f, 20.0f},
+            {&highPass.settings.freq, "HPF", " Hz", 20.0f, 2000.0f, 200.0f},
+            {&lowPass.settings.freq, "LPF", " Hz", 200.0f, 20000.0f, 2000.0f},
+        };
+        smallKnobs = {
+            {&highPass.settings.q, "Q HP", "", 0.5f, 2.0f, 1.0f},
+            {&lowPass.settings.q, "Q LP", "", 0.5f, 2.0f, 1.0f},
+            {&modDelay.lfoFreq, "Mod Freq", " Hz", 0.1f, 10.0f, 1.0f},
+            {&modDelay.depthPercent, "Mod Depth", " %", 0.0f, 100.0f},
+            {&modDelay.phaseDegrees, "Mod Phase", "deg", 0.0f, 180.0f},
+            {&offset, "Offset", " ms", 0.0f, 50.0f},
+            {&noise, "Noise", " dB", -100.0f, 0.0f},
+            {&mix, "Mix", " %", 0.0f, 100.0f},
+        };
+        dropDowns = {
+            {&subdivLeft, "Subdev L", subDevOptions, true},
+            {&subdivRight, "Subdev R", subDevOptions, true},
+        };
+        toggles = {
+            {&link, "Link"},
+            {&sync, "Sync"},
+            {&modulation, "Mod"},
+            {&softClip, "Softclip"},
+            {&swapFeedback, "Swap FB"},
+            {&bypass, "Bypass"},
+        };
+        for (auto& meter : meters)
+            meter.showRms = false;
+        finaliseSpecs();
+    }
+
+    Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
+    {
+        const float r = noiseSource.nextFloat();
+        const Zorv::Stereo<float> a{finiteOrZero (std::fma (noiseGain, r, in.left)),
+                                    finiteOrZero (std::fma (noiseGain, r, in.right))};
+        feedbackSampleLeft = finiteOrZero (feedbackSampleLeft);
+        feedbackSampleRight = finiteOrZero (feedbackSampleRight);
+        const float feedLeft = swapFeedback ? feedbackSampleRight : feedbackSampleLeft;
+        const float feedRight = swapFeedback ? feedbackSampleLeft : feedbackSampleRight;
+        Zorv::Stereo<float> d{std::fma (feedbackGainLeft, feedLeft, a.left),
+                              std::fma (feedbackGainRight, feedRight, a.right)};
+        if (modulation)
+            d = modDelay.process (d);
+        const Zorv::Stereo<float> driven{driveCurve (delayLeft.process (d.left)),
+                                         driveCurve (delayRight.process (d.right))};
+        auto z = lowPass.process (highPass.process (driven));
+        feedbackSampleLeft = z.left;
+        feedbackSampleRight = z.right;
+        if (softClip)
+            z = {clip (z.left), clip (z.right)};
+
+        updatePeakLevel (0, in);
+        if (bypass)
+            return updatePeakLevel (1, in);
+        return updatePeakLevel (
+            1, {dryGain * in.left + wetGain * z.left, dryGain * in.right + wetGain * z.right});
+    }
+
+    void update() override
+    {
+        driveGain = Zorv::Math::pow (10.0f, drive / 20.0f);
+        inverseDriveGain = 1.0f / driveGain;
+        noiseGain = Zorv::Math::pow (10.0f, noise / 20.0f);
+
+        for (const char* name : {"Mod Freq", "Mod Depth", "Mod Phase"})
+            modulation ? activateParameter (name) : deactivateParameter (name);
+        if (link)
+        {
+            deactivateParameter ("Time Right");
+            activateParameter ("Offset");
+        }
+        else
+        {
+            activateParameter ("Time Right");
+            deactivateParameter ("Offset");
+        }
+
+        if (sync)
+        {
+            if (tempo != 0.0f)
+            {
+                const float quarter = 60.0f / tempo;
+                timeLeft = quarter * subDevFactor (subdivLeft) * 1000.0f;
+                if (!link)
+                    timeRight = quarter * subDevFactor (subdivRight) * 1000.0f;
+            }
+            deactivateParameter ("Time Left");
+            deactivateParameter ("Time Right");
+        }
+        else
+        {
+            activateParameter ("Time Left");
+            if (!link)
+                activateParameter ("Time Right");
+        }
+        if (link)
+            timeRight = timeLeft + offset;
+
+        updateFeedbackGains();
+        delayLeft.delayMs = timeLeft;
+        delayRight.delayMs = timeRight;
+
+        modDelay.update();
+        delayLeft.update();
+        delayRight.update();
+        highPass.update();
+        lowPass.update();
+
+        dryGain = Zorv::Math::sqrt (1.0f - mix / 100.0f);
+        wetGain = Zorv::Math::sqrt (mix / 100.0f);
+    }
+
+    // The delay buffers are sized with assign(), which keeps their capacity:
+    // once the processor has reset at the highest rate, later resets do not
+    // allocate. The feedback samples carry over.
+    void reset (float newSampleRate) override
+    {
+        sampleRate = newSampleRate;
+        delayLeft.reset (newSampleRate);
+        delayRight.reset (newSampleRate);
+        modDelay.reset (newSampleRate);
+        highPass.reset (newSampleRate);
+        lowPass.reset (newSampleRate);
+        update();
+    }
+
+    // A new host tempo recomputes the synchronised times; the processor calls
+    // this on the audio thread, between blocks.
+    void onTempoChanged() override
+    {
+        if (sync && tempo != 0.0f)
+            update();
+    }
+
+    Zorv::Delay::LongGlided<2000, float> delayLeft;
+    Zorv::Delay::LongGlided<2000, float> delayRight;
+    Zorv::Delay::Mod modDelay;
+    Zorv::Biquad::EqBandStereo highPass;
+    Zorv::Biquad::EqBandStereo lowPass;
+    float mix = 100.0f; // wet share, %
+    float dryGain = 0.0f;
+    float wetGain = 1.0f;
+    float feedbackSampleLeft = 0.0f;
+    float feedbackSampleRight = 0.0f;
+    float feedbackGainLeft = 0.2f;
+    float feedbackGainRight = 0.2f;
+    float timeLeft = 500.0f;  // ms
+    float timeRight = 500.0f; // ms
+    float feedbackPercent = 20.0f;
+    float drive = 0.0f;    // dB
+    float offset = 0.0f;   // ms
+    float noise = -100.0f; // dB
+    float noiseGain = 0.0f;
+    float driveGain = 1.0f;
+    int subdivLeft = 1;
+    int subdivRight = 1;
+    bool link = true;
+    bool sync = false;
+    bool modulation = true;
+    bool softClip = true;
+    bool bypass = false;
+    bool swapFeedback = false;
+    float inverseDriveGain = 1.0f;
+    Zorv::KISS noiseSource;
+
+private:
+    static float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
+
+    static float subDevFactor (int index)
+    {
+        return index >= 0 && index < static_cast<int> (subDevFactors.size())
+                   ? subDevFactors[static_cast<std::size_t> (index)]
+                   : 1.0f;
+    }
+
+    // Equal decay: the channel with the shorter time gets g^(shorter / longer),
+    // which loses as many dB per second as g does over the longer time (also
+    // when g is above 1 and the echoes grow).
+    void updateFeedbackGains()
+    {
+        const float g = feedbackPercent / 100.0f;
+        feedbackGainLeft = g;
+        feedbackGainRight = g;
+        if (!(g > 0.0f))
+        {
+            feedbackGainLeft = feedbackGainRight = 0.0f;
+            return;
+        }
+        const float logG = std::log (g) / std::log (10.0f);
+        if (timeLeft > timeRight)
+        {
+            const float t60 = -3.0f * timeLeft / logG;
+            feedbackGainRight = Zorv::Math::pow (10.0f, -3.0f * timeRight / t60);
+        }
+        else
+        {
+            const float t60 = -3.0f * timeRight / logG;
+            feedbackGainLeft = Zorv::Math::pow (10.0f, -3.0f * timeLeft / t60);
+        }
+    }
+
+    // Unity for small signals, rising to about 1.148 at |x| = 1 and held at 1
+    // beyond, with x the driven sample; scaled back by the drive so that only
+    // the curve remains. A non-finite result becomes 0.
+    float driveCurve (float y) const
+    {
+        const float x = driveGain * y;
+        float shaped;
+        if (x > 1.0f)
+            shaped = 1.0f;
+        else if (x < -1.0f)
+            shaped = -1.0f;
+        else
+        {
+            const float v = x / 1.5f;
+            shaped = std::fma (0.5f, v * v * v, x);
+        }
+        return finiteOrZero (shaped * inverseDriveGain);
+    }
+
+    // Quintic soft clip: slope 1 at 0, reaching +-1 with slope 0 at +-1.875.
+    // Rounding can lift the curve a step above 1 just below the knee, so it is
+    // held to full scale.
+    static float clip (float z)
+    {
+        const float u = z / 1.875f;
+        if (u > 1.0f)
+            return 1.0f;
+        if (u < -1.0f)
+            return -1.0f;
+        const float u3 = u * u * u;
+        const float u5 = (u3 * u) * u;
+        return std::clamp (std::fma (0.375f, u5, std::fma (-1.25f, u3, z)), -1.0f, 1.0f);
+    }
+};
