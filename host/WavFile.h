@@ -1,21 +1,20 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_core/juce_core.h>
-
-#include <optional>
+// The earlier name of the audio-file functions, for the tests that read and
+// write their files as WAV.
+#include "host/Audio.h"
+#include "host/AudioFile.h"
 
 namespace Zorv::Host
 {
-struct Audio
+inline std::optional<Audio> readWav (const juce::File& file, juce::String& error)
 {
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 0.0;
-};
+    return readAudioFile (file, {}, error);
+}
 
-// The whole file; empty, with a one-line reason in error, when it cannot be read.
-std::optional<Audio> readWav (const juce::File& file, juce::String& error);
-
-// Written as 32-bit float, so that rendered values come back exactly.
-bool writeWav (const juce::File& file, const Audio& audio, juce::String& error);
+// 32-bit float, so that rendered values come back exactly.
+inline bool writeWav (const juce::File& file, const Audio& audio, juce::String& error)
+{
+    return writeAudioFile (file, audio, SampleFormat::float32, error);
+}
 } // namespace Zorv::Host

@@ -1,6 +1,8 @@
 #include "host/BlockRenderer.h"
+#include "host/OutputFile.h"
 #include "host/cli/Arguments.h"
 #include "host/cli/CommandSupport.h"
+#include "host/cli/EditorStress.h"
 #include "host/cli/ScreenGrab.h"
 #include "host/cli/WindowManagerAtoms.h"
 
@@ -46,7 +48,7 @@ std::optional<Pixels> waitForPaintedWindow (ScreenGrab& screen, unsigned long wi
     return std::nullopt;
 }
 
-bool writePng (const Pixels& pixels, const juce::File& file)
+bool writePng (const Pixels& pixels, const juce::File& file, juce::String& error)
 {
     juce::Image image (juce::Image::RGB, pixels.width, pixels.height, false);
     for (int y = 0; y < pixels.height; ++y)
@@ -55,21 +57,32 @@ bool writePng (const Pixels& pixels, const juce::File& file)
             const auto* rgb = &pixels.rgb[((size_t)y * (size_t)pixels.width + (size_t)x) * 3];
             image.setPixelAt (x, y, juce::Colour (rgb[0], rgb[1], rgb[2]));
         }
-    file.deleteFile();
-    juce::FileOutputStream stream (file);
-    return stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream);
+    return replaceFile (
+        file,
+        [&] (const juce::File& temporary)
+        {
+            juce::FileOutputStream stream (temporary);
+            if (stream.openedOk() && juce::PNGImageFormat().writeImageToStream (image, stream))
+                return true;
+            error = "cannot write " + file.getFullPathName();
+            return false;
+        },
+        error);
 }
 } // namespace
 
 ExitCode editorCommand (const juce::StringArray& words, CommandError& error)
 {
-    const auto arguments = Arguments::parse (words, {"png", "scale", "theme"}, error.message);
+    const auto arguments = Arguments::parse (words, {"png", "cycles", "scale", "theme"}, error.message);
     if (!arguments)
         return exitUsage;
     if (arguments->positional().size() != 1)
         return fail (error, "editor needs one plug-in (a .vst3 bundle or lv2:URI)", exitUsage);
-    if (!arguments->has ("png"))
-        return fail (error, "editor needs --png", exitUsage);
+    if (arguments->has ("png") == arguments->has ("cycles"))
+        return fail (error, "editor needs either --png or --cycles", exitUsage);
+    const auto cycles = arguments->integer ("cycles", 1, 1, 100000, error.message);
+    if (!cycles)
+        return exitUsage;
     const auto scale = arguments->integer ("scale", 100, 50, 200, error.message);
     if (!scale)
         return exitUsage;
@@ -106,6 +119,18 @@ ExitCode editorCommand (const juce::StringArray& words, CommandError& error)
     silence.clear();
     renderer.process (silence, nullptr);
 
+    if (arguments->has ("cycles"))
+    {
+        const auto figures = stressEditor (*plugin, renderer, *cycles, error.message);
+        if (!figures)
+            return exitFailure;
+        std::printf ("editor: %d cycles, %d parameters set %lld times, %lld blocks processed\n",
+                     figures->cycles, figures->parameters, (long long)figures->parameterChanges,
+                     (long long)figures->blocks);
+        std::fflush (stdout);
+        return exitOk;
+    }
+
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->instance().createEditorIfNeeded());
     if (editor == nullptr)
         return fail (error, "the plug-in has no editor", exitFailure);
@@ -124,8 +149,8 @@ ExitCode editorCommand (const juce::StringArray& words, CommandError& error)
         return fail (error, "the editor window did not paint", exitFailure);
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (arguments->value ("png"));
-    if (!writePng (*pixels, file))
-        return fail (error, "cannot write " + arguments->value ("png"), exitFailure);
+    if (!writePng (*pixels, file, error.message))
+        return exitFailure;
     std::printf ("editor: %d x %d pixels saved to %s\n", pixels->width, pixels->height,
                  file.getFullPathName().toRawUTF8());
     std::fflush (stdout);

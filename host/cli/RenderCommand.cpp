@@ -1,3 +1,4 @@
+#include "host/OutputFile.h"
 #include "host/Render.h"
 #include "host/cli/Arguments.h"
 #include "host/cli/CommandSupport.h"
@@ -47,13 +48,7 @@ bool loadState (HostedPlugin& plugin, const juce::String& path, CommandError& er
 
 bool saveState (HostedPlugin& plugin, const juce::String& path, CommandError& error)
 {
-    const auto state = plugin.getState();
-    if (!fileArgument (path).replaceWithData (state.getData(), state.getSize()))
-    {
-        error.message = "cannot write state file: " + path;
-        return false;
-    }
-    return true;
+    return replaceFileWithData (fileArgument (path), plugin.getState(), error.message);
 }
 } // namespace
 
@@ -61,7 +56,7 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
 {
     const auto arguments = Arguments::parse (words,
                                              {"in", "out", "rate", "block", "channels", "sidechain", "tempo",
-                                              "set", "set-at", "load-state", "save-state"},
+                                              "set", "set-at", "load-state", "save-state", "bits"},
                                              error.message);
     if (!arguments)
         return exitUsage;
@@ -79,11 +74,23 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
     settings.blockSize = *block;
     if (arguments->has ("tempo"))
         settings.tempo = *tempo;
+    const auto sampleFormat =
+        sampleFormatFromText (arguments->has ("bits") ? arguments->value ("bits") : "32f");
+    if (!sampleFormat)
+        return fail (error, "--bits must be 16, 24 or 32f", exitUsage);
+    const auto out = fileArgument (arguments->value ("out"));
+    if (!canWriteAudioFile (out, *sampleFormat, error.message) ||
+        (arguments->has ("save-state") &&
+         !canReplace (fileArgument (arguments->value ("save-state")), error.message)))
+        return exitFailure;
 
-    const auto input = readWav (fileArgument (arguments->value ("in")), error.message);
+    // Both files feed buses of one or two channels at the rates --rate takes.
+    const AudioFileLimits limits;
+    const auto input = readAudioFile (fileArgument (arguments->value ("in")), limits, error.message);
     if (!input)
         return exitFailure;
-    const auto rate = arguments->number ("rate", input->sampleRate, 8000.0, 768000.0, error.message);
+    const auto rate =
+        arguments->number ("rate", input->sampleRate, limits.lowestRate, limits.highestRate, error.message);
     const auto channels =
         arguments->integer ("channels", std::min (input->samples.getNumChannels(), 2), 1, 2, error.message);
     if (!rate || !channels)
@@ -94,7 +101,7 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
     std::optional<Audio> sideChain;
     if (arguments->has ("sidechain"))
     {
-        sideChain = readWav (fileArgument (arguments->value ("sidechain")), error.message);
+        sideChain = readAudioFile (fileArgument (arguments->value ("sidechain")), limits, error.message);
         if (!sideChain)
             return exitFailure;
     }
@@ -108,7 +115,7 @@ ExitCode renderCommand (const juce::StringArray& words, CommandError& error)
     const auto output = render (*plugin, *input, sideChain ? &*sideChain : nullptr, settings, error.message);
     if (!output)
         return exitFailure;
-    if (!writeWav (fileArgument (arguments->value ("out")), *output, error.message))
+    if (!writeAudioFile (out, *output, *sampleFormat, error.message))
         return exitFailure;
     if (arguments->has ("save-state") && !saveState (*plugin, arguments->value ("save-state"), error))
         return exitFailure;

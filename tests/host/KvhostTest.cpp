@@ -1,96 +1,17 @@
-#include "host/WavFile.h"
+#include "KvhostRun.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <set>
-#include <sys/wait.h>
+
+using namespace KvhostRun;
 
 namespace
 {
-const juce::String bundle = ZORV_LEVEL_DEMO_BUNDLE;
-
-struct Outcome
-{
-    bool exited = false; // rather than killed by a signal
-    int code = -1;
-    juce::String out, err;
-
-    juce::StringArray errLines() const { return juce::StringArray::fromLines (err.trimEnd()); }
-};
-
-juce::String shellQuoted (const juce::String& word)
-{
-    return "'" + word.replace ("'", "'\\''") + "'";
-}
-
-// Runs a command line (a prefix such as "env -u DISPLAY" may come first) and
-// captures its exit status and both output streams.
-Outcome run (const juce::StringArray& words, const juce::String& prefix = {})
-{
-    const juce::TemporaryFile out, err;
-    juce::String command = prefix;
-    for (const auto& word : words)
-        command << " " << shellQuoted (word);
-    command << " > " << shellQuoted (out.getFile().getFullPathName()) << " 2> "
-            << shellQuoted (err.getFile().getFullPathName());
-
-    const int status = std::system (command.toRawUTF8());
-    Outcome result;
-    result.exited = status != -1 && WIFEXITED (status);
-    result.code = result.exited ? WEXITSTATUS (status) : -1;
-    result.out = out.getFile().loadFileAsString();
-    result.err = err.getFile().loadFileAsString();
-    return result;
-}
-
-Outcome kvhost (juce::StringArray words, const juce::String& prefix = {})
-{
-    words.insert (0, ZORV_KVHOST);
-    return run (words, prefix);
-}
-
-// A folder of its own for each test's files.
-class Kvhost : public ::testing::Test
-{
-protected:
-    juce::File file (const juce::String& name) const { return folder.getFile().getChildFile (name); }
-
-    juce::String writeWav (const juce::String& name, const juce::AudioBuffer<float>& samples) const
-    {
-        juce::String error;
-        EXPECT_TRUE (Zorv::Host::writeWav (file (name), {samples, 48000.0}, error)) << error;
-        return file (name).getFullPathName();
-    }
-
-    juce::AudioBuffer<float> readWav (const juce::String& name) const
-    {
-        juce::String error;
-        const auto audio = Zorv::Host::readWav (file (name), error);
-        EXPECT_TRUE (audio) << error;
-        return audio ? audio->samples : juce::AudioBuffer<float>();
-    }
-
-    static juce::AudioBuffer<float> noise (int channels, int samples)
-    {
-        juce::AudioBuffer<float> buffer (channels, samples);
-        juce::Random random (7);
-        for (int channel = 0; channel < channels; ++channel)
-            for (int i = 0; i < samples; ++i)
-                buffer.setSample (channel, i, random.nextFloat() - 0.5f);
-        return buffer;
-    }
-
-    void SetUp() override { ASSERT_TRUE (folder.getFile().createDirectory()); }
-    void TearDown() override { folder.getFile().deleteRecursively(); }
-
-    const juce::TemporaryFile folder;
-};
-
 // "key: value" lines of kvhost info.
 std::map<juce::String, juce::String> fields (const juce::String& text)
 {
@@ -116,7 +37,7 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
     textFile.replaceWithText ("not audio");
     const auto fakeBundle = file ("fake.vst3");
     fakeBundle.createDirectory();
-    const auto input = writeWav ("in.wav", noise (2, 1000));
+    const auto input = writeAudio ("in.wav", noise (2, 1000));
     const auto out = file ("out.wav").getFullPathName();
     const auto missing = file ("missing").getFullPathName();
     const auto text = textFile.getFullPathName();
@@ -140,12 +61,14 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
         {{"render", bundle}, 2, "needs --in and --out"},
         {{"render", bundle, "--in"}, 2, "needs a value"},
         {{"render", bundle, "--in", missing + ".wav", "--out", out}, 1, "no such file"},
-        {{"render", bundle, "--in", text, "--out", out}, 1, "not a readable WAV file"},
+        {{"render", bundle, "--in", text, "--out", out}, 1, "not a readable WAV, AIFF or FLAC file"},
         {{"render", bundle, "--in", input, "--out", out, "--block", "0"}, 2, "--block"},
         {{"render", bundle, "--in", input, "--out", out, "--block", "1.5"}, 2, "--block"},
         {{"render", bundle, "--in", input, "--out", out, "--channels", "3"}, 2, "--channels"},
         {{"render", bundle, "--in", input, "--out", out, "--rate", "fast"}, 2, "--rate"},
         {{"render", bundle, "--in", input, "--out", out, "--tempo", "0"}, 2, "--tempo"},
+        {{"render", bundle, "--in", input, "--out", out, "--bits", "8"}, 2, "--bits must be 16, 24 or 32f"},
+        {{"render", bundle, "--in", input, "--out", out, "--bits", "32"}, 2, "--bits must be 16, 24 or 32f"},
         {{"render", bundle, "--in", input, "--out", out, "--set", "Gain"}, 2, "expected id=value"},
         {{"render", bundle, "--in", input, "--out", out, "--set", "Gain=loud"}, 2, "expected id=value"},
         {{"render", bundle, "--in", input, "--out", out, "--set", "Volume=1"}, 1, "no parameter Volume"},
@@ -162,7 +85,10 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
         {{"bench", bundle, "--vs-set", "Gain=1"}, 2, "--vs-set needs --vs"},
         {{"bench", bundle, "--vs", missing + ".vst3"}, 1, "no such file"},
         {{"bench", bundle, "--seconds", "0.05", "--set", "Gain=-30"}, 1, "outside the range"},
-        {{"editor", bundle}, 2, "needs --png"},
+        {{"editor", bundle}, 2, "needs either --png or --cycles"},
+        {{"editor", bundle, "--png", out, "--cycles", "2"}, 2, "needs either --png or --cycles"},
+        {{"editor", bundle, "--cycles", "0"}, 2, "--cycles"},
+        {{"editor", bundle, "--cycles", "1.5"}, 2, "--cycles"},
         {{"editor", bundle, "--png", out, "--scale", "60"}, 2, "--scale"},
         {{"editor", bundle, "--png", out, "--theme", "Blue"}, 2, "--theme"},
     };
@@ -230,7 +156,7 @@ TEST_F (Kvhost, RenderAppliesSettingsStateAndAutomation)
 {
     constexpr int length = 4000, block = 256, automatedBlock = 5;
     const auto input = noise (2, length);
-    const auto in = writeWav ("in.wav", input);
+    const auto in = writeAudio ("in.wav", input);
     const auto state = file ("state.bin").getFullPathName();
     const double minus6 = std::pow (10.0, -6.0 / 20.0), plus6 = std::pow (10.0, 6.0 / 20.0);
 
@@ -246,7 +172,7 @@ TEST_F (Kvhost, RenderAppliesSettingsStateAndAutomation)
                  juce::String (automatedBlock) + ":Gain=6", "--tempo", "90", "--sidechain", in});
     ASSERT_EQ (restored.code, 0) << restored.err;
 
-    const auto a = readWav ("a.wav"), b = readWav ("b.wav");
+    const auto a = readAudio ("a.wav"), b = readAudio ("b.wav");
     ASSERT_EQ (a.getNumChannels(), 2);
     ASSERT_EQ (a.getNumSamples(), length);
     ASSERT_EQ (b.getNumSamples(), length);
@@ -262,13 +188,13 @@ TEST_F (Kvhost, RenderAppliesSettingsStateAndAutomation)
 
 TEST_F (Kvhost, RenderReportsTheConverterLatencyAndRendersMono)
 {
-    const auto in = writeWav ("in.wav", noise (2, 2048));
+    const auto in = writeAudio ("in.wav", noise (2, 2048));
     const auto result = kvhost ({"render", bundle, "--in", in, "--out", file ("mono.wav").getFullPathName(),
                                  "--channels", "1", "--set", "Oversampling=2", "--rate", "44100"});
     ASSERT_EQ (result.code, 0) << result.err;
     EXPECT_TRUE (result.out.contains ("latency: 23")) << result.out;
     EXPECT_TRUE (result.out.contains ("44100 Hz")) << result.out;
-    EXPECT_EQ (readWav ("mono.wav").getNumChannels(), 1);
+    EXPECT_EQ (readAudio ("mono.wav").getNumChannels(), 1);
 }
 
 TEST_F (Kvhost, BenchPrintsFiguresAndTheRatio)
