@@ -3,6 +3,7 @@
 #include "core/ComponentBase.h"
 #include "core/Sample.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,28 +11,64 @@
 namespace Zorv::Src
 {
 // Runs a stereo component at 2, 4 or 8 times the host rate: a polyphase FIR
-// interpolator in front of it and the same FIR as decimator behind it. Both run
-// from rings stored twice, so every filter sum reads contiguous memory.
+// interpolator in front of it and the same FIR as decimator behind it.
+//
+// Each filter output is the plain sum of its products in the order a direct
+// FIR forms it (interpolator: newest input first; decimator: oldest
+// sub-sample first), so every CPU gives the same bits; only the layout lets
+// the compiler vectorise. The interpolator forms its f phases side by side,
+// or in the block form whole runs of host samples at once; the decimator keeps
+// the 24 outputs each sub-sample contributes to as running sums, one lane each.
 //
 // Everything here belongs to the audio thread, reset() included: it allocates
 // nothing, so the framework may reconfigure at a block boundary.
 class SampleRateConverter
 {
 public:
-    static constexpr std::size_t capacity = 192; // taps and ring positions: 8 x 24
+    static constexpr std::size_t maxFactor = 8;
+    static constexpr std::size_t phaseTaps = 24;                   // taps per phase when oversampling
+    static constexpr std::size_t capacity = maxFactor * phaseTaps; // taps of the longest filter
+    static constexpr std::size_t chunk = 64; // host samples the block form interpolates at once
 
     // component is driven once per sub-sample; it must outlive the converter.
     explicit SampleRateConverter (ComponentBase<Stereo<float>>* component) noexcept;
     SampleRateConverter (const SampleRateConverter&) = delete;
     SampleRateConverter& operator= (const SampleRateConverter&) = delete;
 
-    // Configures for oversamplingChoice at this host rate and starts the rings
-    // from silence. The caller resets the component at oversampledRate after it.
+    // Configures for oversamplingChoice at this host rate and starts the
+    // filters from silence. The caller resets the component at
+    // oversampledRate after it.
     void reset (float newHostRate) noexcept;
 
-    // One host sample through interpolator, component and decimator; only
-    // meaningful while bypassed is false. The input must be finite.
+    // One host sample through interpolator, component and decimator. The input
+    // must be finite. While bypassed it goes to the component unchanged.
     Stereo<float> process (Stereo<float> in) noexcept;
+
+    // The same for count host samples, with the same output bits as count
+    // calls of process(). beforeHostSample(i) runs before the component sees
+    // sample i, so that the caller can hand it per-sample values such as a
+    // side-chain sample. The outputs may be the input arrays; a null outRight
+    // drops the right channel.
+    template <typename BeforeHostSample>
+    void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                  std::size_t count, BeforeHostSample&& beforeHostSample) noexcept
+    {
+        for (std::size_t start = 0; start < count; start += chunk)
+        {
+            const std::size_t length = std::min (chunk, count - start);
+            if (!bypassed)
+                interpolate (inLeft + start, inRight + start, length);
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                beforeHostSample (start + i);
+                const auto out = bypassed ? component->process ({inLeft[start + i], inRight[start + i]})
+                                          : runInterpolated (i);
+                outLeft[start + i] = out.left;
+                if (outRight != nullptr)
+                    outRight[start + i] = out.right;
+            }
+        }
+    }
 
     // The configuration of the last reset, written only by reset(). Until the
     // first reset the converter is in the "disable" configuration, so the
@@ -47,11 +84,38 @@ public:
     float hostRate = 1.0f;
 
 private:
+    static constexpr std::size_t past = phaseTaps - 1;
+
+    template <std::size_t factor>
+    Stereo<float> processAt (Stereo<float> in) noexcept;
+    template <std::size_t factor>
+    void interpolateAt (std::size_t length) noexcept;
+    template <std::size_t factor>
+    Stereo<float> runAndDecimate (const float* left, const float* right, std::size_t stride) noexcept;
+
+    // Takes length <= chunk host samples into the history and forms all
+    // their sub-sample inputs.
+    void interpolate (const float* left, const float* right, std::size_t length) noexcept;
+    // Sample i of the last interpolate() through component and decimator.
+    Stereo<float> runInterpolated (std::size_t i) noexcept;
+
     ComponentBase<Stereo<float>>* const component;
-    std::uint64_t inputIndex = 0;
-    std::uint64_t outputIndex = 0;
-    std::array<Stereo<float>, 2 * capacity> inputRing{};
-    std::array<Stereo<float>, 2 * capacity> outputRing{};
+
+    // Per channel the 23 inputs before the current ones, oldest first, then
+    // the current ones: one for process(in), up to a chunk for the block form.
+    std::array<std::array<float, past + chunk>, 2> history{};
+
+    // The block form's sub-sample inputs: phase j of host sample i at j x chunk + i.
+    std::array<std::array<float, maxFactor * chunk>, 2> subSamples{};
+
+    // Decimator sums under way: entry d becomes the output d host samples from now.
+    std::array<std::array<float, phaseTaps>, 2> pending{};
+
+    // The filter c of 24 f taps. The interpolator's phase j takes c[j + k f]
+    // from input k samples back, so each k reads f taps in a row. Sub-sample j
+    // adds c[f (23 - d) + j] x y to pending sum d; these are stored at
+    // j x 24 + d, so that each sub-sample reads 24 taps in a row.
     std::array<float, capacity> coefficients{};
+    std::array<float, capacity> decimatorTaps{};
 };
 } // namespace Zorv::Src
