@@ -5,6 +5,8 @@
 // EqBandStereo runs the five coefficients normalised by a0; EqBand6Stereo reads
 // six raw coefficients through a pointer per channel and divides by a0 every
 // sample, so that another component can move them from one sample to the next.
+// Coefficients and states are doubles, which hold the poles and zeros of a
+// section at 20 Hz at every rate up to 1.536 MHz; the samples in and out are floats.
 
 #include "core/ComponentBase.h"
 #include "core/Sample.h"
@@ -16,27 +18,38 @@
 namespace Zorv::Biquad
 {
 // One normalised section: c = {b0, b1, b2, a1, a2}, inputs x, x1, x2, outputs y1, y2.
-inline float directForm1 (const std::array<float, 5>& c, float x, float x1, float x2, float y1, float y2)
+inline double directForm1 (const std::array<double, 5>& c, double x, double x1, double x2, double y1,
+                           double y2)
 {
-    float t = c[1] * x1;
+    double t = c[1] * x1;
     t = std::fma (c[0], x, t);
     t = std::fma (c[2], x2, t);
     t = std::fma (-c[3], y1, t);
     return std::fma (-c[4], y2, t);
 }
 
+// One sample through a normalised section with the state s = {x1, x2, y1, y2};
+// the state keeps the output in full, the caller gets it rounded to float.
+inline float tick (const std::array<double, 5>& c, std::array<double, 4>& s, float in)
+{
+    const double x = in;
+    const double y = directForm1 (c, x, s[0], s[1], s[2], s[3]);
+    s = {x, s[0], y, s[2]};
+    return static_cast<float> (y);
+}
+
 class EqBandStereo : public ComponentBase<Stereo<float>>
 {
 public:
     Settings settings;
-    std::array<float, 5> coeffs{1.0f, 0.0f, 0.0f, 0.0f, 0.0f}; // b0, b1, b2, a1, a2 over a0
-    std::array<float, 4> leftState{};                          // x1, x2, y1, y2
-    std::array<float, 4> rightState{};
+    std::array<double, 5> coeffs{1.0, 0.0, 0.0, 0.0, 0.0}; // b0, b1, b2, a1, a2 over a0
+    std::array<double, 4> leftState{};                     // x1, x2, y1, y2
+    std::array<double, 4> rightState{};
 
     Stereo<float> process (Stereo<float> x) override
     {
-        const float l = tick (leftState, x.left);
-        const float r = tick (rightState, x.right);
+        const float l = tick (coeffs, leftState, x.left);
+        const float r = tick (coeffs, rightState, x.right);
         return {l, r};
     }
 
@@ -49,14 +62,6 @@ public:
         rightState = {};
         update();
     }
-
-private:
-    float tick (std::array<float, 4>& s, float x) const
-    {
-        const float y = directForm1 (coeffs, x, s[0], s[1], s[2], s[3]);
-        s = {x, s[0], y, s[2]};
-        return y;
-    }
 };
 
 // Its coefficient pointers start at its own coeffs6, so a copy would read the
@@ -64,12 +69,12 @@ private:
 class EqBand6Stereo : public ComponentBase<Stereo<float>>
 {
 public:
-    const float* leftCoeffs = nullptr; // b0, b1, b2, a0, a1, a2
-    std::array<float, 4> leftState{};  // x1, x2, y1, y2
-    const float* rightCoeffs = nullptr;
-    std::array<float, 4> rightState{};
+    const double* leftCoeffs = nullptr; // b0, b1, b2, a0, a1, a2
+    std::array<double, 4> leftState{};  // x1, x2, y1, y2
+    const double* rightCoeffs = nullptr;
+    std::array<double, 4> rightState{};
     Settings settings;
-    std::array<float, 6> coeffs6{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    std::array<double, 6> coeffs6{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
 
     EqBand6Stereo()
     {
@@ -100,16 +105,17 @@ public:
     }
 
 private:
-    static float tick (const float* c, std::array<float, 4>& s, float x)
+    static float tick (const double* c, std::array<double, 4>& s, float in)
     {
-        float t = c[1] * s[0];
+        const double x = in;
+        double t = c[1] * s[0];
         t = std::fma (c[0], x, t);
         t = std::fma (c[2], s[1], t);
         t = std::fma (-c[4], s[2], t);
         t = std::fma (-c[5], s[3], t);
-        const float y = t / c[3];
+        const double y = t / c[3];
         s = {x, s[0], y, s[2]};
-        return y;
+        return static_cast<float> (y);
     }
 };
 } // namespace Zorv::Biquad

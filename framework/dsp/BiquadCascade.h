@@ -2,9 +2,11 @@
 
 // N second-order sections in series on one stereo signal:
 //   H(z) = prod over k of (b0k + b1k z^-1 + b2k z^-2) / (1 + a1k z^-1 + a2k z^-2)
-// Each section is the direct form I of EqBandStereo, and consecutive sections
-// share their delay elements: the output history of one section is the input
-// history of the next, 2N + 2 values per channel.
+// Each section is the direct form I of EqBandStereo, with its own history
+// (x1, x2, y1, y2) in double, and hands its output on as a float: the cascade
+// equals a chain of EqBandStereo bit for bit. Its history keeps its output in
+// double, since a pole near DC needs it, while the next section's input history
+// holds that output rounded: one shared history could not hold both.
 //
 // Every history holds the signal at its true level. Normalising each section by
 // its b0 instead (one gain multiplication at the end) saves one multiplication
@@ -24,7 +26,7 @@ namespace Zorv::Biquad
 {
 // Per section {b0, b1, b2, a1, a2} divided by a0; the initial value passes the signal.
 template <std::size_t N>
-using CascadeCoeffs = std::array<std::array<float, 5>, N>;
+using CascadeCoeffs = std::array<std::array<double, 5>, N>;
 
 template <std::size_t N>
 CascadeCoeffs<N> calcCascadeCoeffs (const std::array<Settings, N>& settings, float sampleRate)
@@ -43,8 +45,8 @@ class Cascade : public ComponentBase<Stereo<float>>
 public:
     std::array<Settings, N> settings{};
     CascadeCoeffs<N> coeffs = passThrough();
-    std::array<float, 2 * N + 2> leftHistory{}; // (z1, z2) of the input, then of each section's output
-    std::array<float, 2 * N + 2> rightHistory{};
+    std::array<std::array<double, 4>, N> leftHistory{}; // per section x1, x2, y1, y2
+    std::array<std::array<double, 4>, N> rightHistory{};
 
     Stereo<float> process (Stereo<float> x) override
     {
@@ -59,24 +61,15 @@ private:
     static CascadeCoeffs<N> passThrough()
     {
         CascadeCoeffs<N> c;
-        c.fill ({1.0f, 0.0f, 0.0f, 0.0f, 0.0f});
+        c.fill ({1.0, 0.0, 0.0, 0.0, 0.0});
         return c;
     }
 
-    float run (std::array<float, 2 * N + 2>& h, float x) const
+    float run (std::array<std::array<double, 4>, N>& h, float x) const
     {
         float v = x;
         for (std::size_t k = 0; k < N; ++k)
-        {
-            const float in1 = h[2 * k];
-            const float in2 = h[2 * k + 1];
-            const float y = directForm1 (coeffs[k], v, in1, in2, h[2 * k + 2], h[2 * k + 3]);
-            h[2 * k] = v;
-            h[2 * k + 1] = in1;
-            v = y;
-        }
-        h[2 * N + 1] = h[2 * N];
-        h[2 * N] = v;
+            v = tick (coeffs[k], h[k], v);
         return v;
     }
 };

@@ -3,8 +3,10 @@
 // Second-order section designs after the Audio EQ Cookbook:
 //   H(z) = (b0 + b1 z^-1 + b2 z^-2) / (a0 + a1 z^-1 + a2 z^-2)
 // with w0 = 2 pi freq / sampleRate, alpha = sin(w0) / (2 q) and A = 10^(gainDb / 40).
-// w0 is formed in quadruple precision, the coefficients in double, and the
-// results are rounded to float.
+// w0 is formed in quadruple precision and the coefficients in double, which
+// they stay in: rounded to float, a1 of a section at 20 Hz and 1.536 MHz would
+// lie one float step from -2, so its poles (and a high-pass's zero gain at DC)
+// would be lost.
 
 #include "dsp/Math.h"
 
@@ -60,27 +62,25 @@ inline float gainToA (float gainDb)
 
 // Keeps the rounded poles of a0 + a1 z^-1 + a2 z^-2 (a0 > 0) strictly inside the
 // unit circle, |a2| < a0 and |a1| < a0 + a2, moving a coefficient by the fewest
-// float steps that do it. Rounding to float puts the poles of a low-frequency
-// section on or outside the circle at high rates (20 Hz at 1.536 MHz).
-inline void keepPolesInside (float a0, float& a1, float& a2)
+// steps that do it: the formulas put every pole inside, but rounding can move
+// one that lies close to the circle onto it.
+inline void keepPolesInside (double a0, double& a1, double& a2)
 {
     if (!(std::fabs (a2) < a0))
-        a2 = std::copysign (std::nextafter (a0, 0.0f), a2);
-    const double limit = static_cast<double> (a0) + static_cast<double> (a2);
-    if (!(std::fabs (a1) < limit))
-    {
-        float below = static_cast<float> (limit);
-        if (static_cast<double> (below) >= limit)
-            below = std::nextafter (below, 0.0f);
+        a2 = std::copysign (std::nextafter (a0, 0.0), a2);
+    // a0 + a2 rounded, and what the rounding dropped (exact, since |a2| < a0).
+    const double sum = a0 + a2;
+    const double dropped = a2 - (sum - a0);
+    const double below = dropped > 0.0 ? sum : std::nextafter (sum, 0.0);
+    if (!(std::fabs (a1) <= below))
         a1 = std::copysign (below, a1);
-    }
 }
 
 // {b0, b1, b2, a0, a1, a2}. Off, unknown shapes, a setting that is not a number
 // and a rate that is not positive give the identity.
-inline std::array<float, 6> calcCoeffs6 (Shape shape, float sampleRate, float freq, float q, float A)
+inline std::array<double, 6> calcCoeffs6 (Shape shape, float sampleRate, float freq, float q, float A)
 {
-    constexpr std::array<float, 6> identity{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
+    constexpr std::array<double, 6> identity{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
     const bool usesGain = shape == Shape::Bell || shape == Shape::HighShelf || shape == Shape::LowShelf;
     if (!(sampleRate > 0.0f) || std::isnan (freq) || std::isnan (q) || (usesGain && std::isnan (A)))
         return identity;
@@ -149,18 +149,17 @@ inline std::array<float, 6> calcCoeffs6 (Shape shape, float sampleRate, float fr
             return identity;
     }
 
-    std::array<float, 6> c{static_cast<float> (b0), static_cast<float> (b1), static_cast<float> (b2),
-                           static_cast<float> (a0), static_cast<float> (a1), static_cast<float> (a2)};
+    std::array<double, 6> c{b0, b1, b2, a0, a1, a2};
     keepPolesInside (c[3], c[4], c[5]);
     return c;
 }
 
-// {b0, b1, b2, a1, a2} divided by a0 in single precision.
-inline std::array<float, 5> calcCoeffs5 (const Settings& s, float sampleRate)
+// {b0, b1, b2, a1, a2} divided by a0.
+inline std::array<double, 5> calcCoeffs5 (const Settings& s, float sampleRate)
 {
     const auto c = calcCoeffs6 (s.shape, sampleRate, s.freq, s.q, gainToA (s.gainDb));
-    std::array<float, 5> n{c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3]};
-    keepPolesInside (1.0f, n[3], n[4]);
+    std::array<double, 5> n{c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3]};
+    keepPolesInside (1.0, n[3], n[4]);
     return n;
 }
 } // namespace Zorv::Biquad

@@ -5,7 +5,9 @@
 //   ShelfFixedPoles  H(s) = (G s^2 + sqrt(G) (wc / zeroQ) s + wc^2) / (s^2 + (wc / poleQ) s + wc^2)
 //   ShelfFixedZeros  H(s) = (s^2 + (wc / zeroQ) s + wc^2) / ((1 / G) s^2 + sqrt(1 / G) (wc / poleQ) s + wc^2)
 // with wc = 2 pi shelfFreq / sampleRate. The moving half of the coefficients is
-// recomputed from shelfGain before every sample.
+// recomputed from shelfGain before every sample. The terms and coefficients are
+// doubles: next to the 4 and 8 of the transform, wc^2 of a low shelf at
+// 1.536 MHz would keep a few bits at most in float.
 
 #include "core/ComponentBase.h"
 #include "core/Sample.h"
@@ -18,8 +20,8 @@
 
 namespace Zorv::DynamicFilter
 {
-// Gains beyond +-120 dB are held there, which keeps the coefficients and the
-// rounding noise of poles near DC within the float range.
+// Gains beyond +-120 dB are held there, which keeps the coefficients within
+// range and the poles of the fixed-zeros shelf away from DC.
 inline constexpr float minShelfGain = 1e-6f;
 inline constexpr float maxShelfGain = 1e6f;
 
@@ -32,9 +34,9 @@ public:
     float shelfGain = 1.0f;    // linear, written by the owner before each sample
     float poleQ = 0.707f;
     float zeroQ = 0.707f;
-    float wc2 = 0.0f;
-    float twoWcPoleQ = 0.0f;
-    float twoWcZeroQ = 0.0f;
+    double wc2 = 0.0;
+    double twoWcPoleQ = 0.0;
+    double twoWcZeroQ = 0.0;
 
     Stereo<float> process (Stereo<float> x) override
     {
@@ -46,15 +48,14 @@ public:
     // is not a number; wc stays below Nyquist and the Qs within the designs' limits.
     void update() override
     {
-        const float w = shelfFreq * 6.2831855f / sampleRate;
+        const double w = static_cast<double> (shelfFreq) * twoPi / static_cast<double> (sampleRate);
         if (!(sampleRate > 0.0f) || std::isnan (w) || std::isnan (poleQ) || std::isnan (zeroQ))
             return;
-        const float wc =
-            std::clamp (w, static_cast<float> (Biquad::minOmega), static_cast<float> (Biquad::maxOmega));
-        const float t = wc + wc;
+        const double wc = std::clamp (w, Biquad::minOmega, Biquad::maxOmega);
+        const double t = wc + wc;
         wc2 = wc * wc;
-        twoWcZeroQ = t / std::clamp (zeroQ, Biquad::minQ, Biquad::maxQ);
-        twoWcPoleQ = t / std::clamp (poleQ, Biquad::minQ, Biquad::maxQ);
+        twoWcZeroQ = t / static_cast<double> (std::clamp (zeroQ, Biquad::minQ, Biquad::maxQ));
+        twoWcPoleQ = t / static_cast<double> (std::clamp (poleQ, Biquad::minQ, Biquad::maxQ));
         calcCoeffsUpdate();
     }
 
@@ -71,6 +72,9 @@ public:
 
 protected:
     ~ShelfBase() = default;
+
+private:
+    static constexpr double twoPi = 2.0 * static_cast<double> (Math::pi);
 };
 
 // Poles at wc, zeros at wc / sqrt(G).
@@ -80,9 +84,9 @@ public:
     void calcCoeffsUpdate() override
     {
         auto& c = band.coeffs6;
-        c[3] = (wc2 + twoWcPoleQ) + 4.0f;
-        c[4] = std::fma (2.0f, wc2, -8.0f);
-        c[5] = (wc2 - twoWcPoleQ) + 4.0f;
+        c[3] = (wc2 + twoWcPoleQ) + 4.0;
+        c[4] = std::fma (2.0, wc2, -8.0);
+        c[5] = (wc2 - twoWcPoleQ) + 4.0;
         Biquad::keepPolesInside (c[3], c[4], c[5]);
     }
 
@@ -90,12 +94,12 @@ public:
     // number leaves the signal as it is.
     void calcCoeffsProcess() override
     {
-        const float g = std::isnan (shelfGain) ? 1.0f : std::clamp (shelfGain, 0.0f, maxShelfGain);
-        const float r = Math::sqrt (g);
+        const double g = std::isnan (shelfGain) ? 1.0 : std::clamp (shelfGain, 0.0f, maxShelfGain);
+        const double r = Math::sqrt (g);
         auto& c = band.coeffs6;
-        c[0] = std::fma (twoWcZeroQ, r, wc2) + 4.0f * g;
-        c[1] = 2.0f * (wc2 - 4.0f * g);
-        c[2] = std::fma (-twoWcZeroQ, r, wc2) + 4.0f * g;
+        c[0] = std::fma (twoWcZeroQ, r, wc2) + 4.0 * g;
+        c[1] = 2.0 * (wc2 - 4.0 * g);
+        c[2] = std::fma (-twoWcZeroQ, r, wc2) + 4.0 * g;
     }
 };
 
@@ -107,22 +111,22 @@ public:
     void calcCoeffsUpdate() override
     {
         auto& c = band.coeffs6;
-        c[0] = (wc2 + twoWcZeroQ) + 4.0f;
-        c[1] = 2.0f * (wc2 - 4.0f);
-        c[2] = (wc2 - twoWcZeroQ) + 4.0f;
+        c[0] = (wc2 + twoWcZeroQ) + 4.0;
+        c[1] = 2.0 * (wc2 - 4.0);
+        c[2] = (wc2 - twoWcZeroQ) + 4.0;
     }
 
     // A gain that is not a number leaves the signal as it is; 0 is held at the
-    // smallest gain instead of dividing by it.
+    // smallest gain instead of dividing by it. 4 v is exactly 4 / G.
     void calcCoeffsProcess() override
     {
-        const float g = std::isnan (shelfGain) ? 1.0f : std::clamp (shelfGain, minShelfGain, maxShelfGain);
-        const float v = 1.0f / g;
-        const float u = 4.0f / g;
-        const float r = Math::sqrt (v);
+        const double g = std::isnan (shelfGain) ? 1.0 : std::clamp (shelfGain, minShelfGain, maxShelfGain);
+        const double v = 1.0 / g;
+        const double u = 4.0 * v;
+        const double r = Math::sqrt (v);
         auto& c = band.coeffs6;
         c[3] = std::fma (twoWcPoleQ, r, wc2) + u;
-        c[4] = 2.0f * (wc2 - u);
+        c[4] = 2.0 * (wc2 - u);
         c[5] = std::fma (-twoWcPoleQ, r, wc2) + u;
         Biquad::keepPolesInside (c[3], c[4], c[5]);
     }

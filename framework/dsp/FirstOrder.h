@@ -6,6 +6,8 @@
 //   LowPassAveraged  H(z) = (c / 2) (1 + z^-1) / (1 - (1 - c) z^-1)
 //   HighPass         H(z) = a (1 - z^-1) / (1 - a z^-1)
 // A low-pass and a high-pass of one cut-off share their pole and add up to the input.
+// The coefficient and the history are doubles: in float, a high-pass at 20 Hz
+// and 1.536 MHz loses the small steps of its input and passes a little DC.
 
 #include "core/ComponentBase.h"
 #include "core/Sample.h"
@@ -24,29 +26,30 @@ enum class Shape
 };
 
 // Highest w a design uses: 0.49 of the rate.
-inline constexpr float maxOmega = static_cast<float> (0.98 * static_cast<double> (Math::pi));
+inline constexpr double maxOmega = 0.98 * static_cast<double> (Math::pi);
 
 template <Shape S>
 class Filter : public ComponentBase<float>
 {
 public:
     float cutoff = 1000.0f; // Hz
-    float coef = 0.0f;      // c for the low-passes, a for the high-pass
-    float y1 = 0.0f;
-    float x1 = 0.0f;
+    double coef = 0.0;      // c for the low-passes, a for the high-pass
+    double y1 = 0.0;
+    double x1 = 0.0;
 
-    float process (float x) override
+    float process (float in) override
     {
-        float y;
+        const double x = in;
+        double y;
         if constexpr (S == Shape::LowPass)
-            y = std::fma (coef, x, (1.0f - coef) * y1);
+            y = std::fma (coef, x, (1.0 - coef) * y1);
         else if constexpr (S == Shape::LowPassAveraged)
-            y = std::fma (0.5f * coef, x + x1, (1.0f - coef) * y1);
+            y = std::fma (0.5 * coef, x + x1, (1.0 - coef) * y1);
         else
             y = coef * ((x + y1) - x1);
         y1 = y;
         x1 = x;
-        return y;
+        return static_cast<float> (y);
     }
 
     // Leaves the coefficient as it is while the rate is not positive or w is not
@@ -55,18 +58,18 @@ public:
     {
         if (!(sampleRate > 0.0f))
             return;
-        const auto w0 = static_cast<float> (2 * Math::pi * static_cast<Math::Quad> (cutoff) /
-                                            static_cast<Math::Quad> (sampleRate));
+        const auto w0 = static_cast<double> (2 * Math::pi * static_cast<Math::Quad> (cutoff) /
+                                             static_cast<Math::Quad> (sampleRate));
         if (std::isnan (w0))
             return;
-        const double w = std::clamp (w0, 0.0f, maxOmega);
-        coef = static_cast<float> (S == Shape::HighPass ? 1.0 / (w + 1.0) : w / (w + 1.0));
+        const double w = std::clamp (w0, 0.0, maxOmega);
+        coef = S == Shape::HighPass ? 1.0 / (w + 1.0) : w / (w + 1.0);
     }
 
     void reset (float newSampleRate) override
     {
-        y1 = 0.0f;
-        x1 = 0.0f;
+        y1 = 0.0;
+        x1 = 0.0;
         sampleRate = newSampleRate;
         update();
     }

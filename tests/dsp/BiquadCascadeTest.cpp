@@ -36,10 +36,24 @@ std::string cascadeCase (const Chain<N>& c, const std::vector<double>& freqs)
 }
 
 template <std::size_t N>
-void expectMatchesScipy (const std::vector<Chain<N>>& chains)
+std::size_t audioRateSettle (const Chain<N>& c)
 {
-    const std::vector<double> freqs{50.0,   100.0,  200.0,  500.0,   1000.0,
-                                    2000.0, 3000.0, 5000.0, 12000.0, 20000.0};
+    return static_cast<std::size_t> (c.rate * 0.15f);
+}
+
+// The slowest section's settling; 2 q covers the poles of a +6 dB boost.
+template <std::size_t N>
+std::size_t slowestSectionSettle (const Chain<N>& c)
+{
+    std::size_t settle = 0;
+    for (const auto& s : c.settings)
+        settle = std::max (settle, Zorv::Test::settleSamples (s.freq, 2.0 * s.q, c.rate));
+    return settle;
+}
+
+template <std::size_t N, typename Settle>
+void expectMatchesScipy (const std::vector<Chain<N>>& chains, const std::vector<double>& freqs, Settle settle)
+{
     std::vector<std::string> cases;
     for (const auto& c : chains)
         cases.push_back (cascadeCase (c, freqs));
@@ -50,13 +64,19 @@ void expectMatchesScipy (const std::vector<Chain<N>>& chains)
         Biquad::Cascade<N> cascade;
         cascade.settings = chains[i].settings;
         cascade.reset (chains[i].rate);
-        const auto settle = static_cast<std::size_t> (chains[i].rate * 0.15f);
         for (std::size_t j = 0; j < freqs.size(); ++j)
             EXPECT_TRUE (Zorv::Test::closeResponse (
-                Zorv::Test::sineResponse (cascade, freqs[j], chains[i].rate, settle),
+                Zorv::Test::sineResponse (cascade, freqs[j], chains[i].rate, settle (chains[i])),
                 expected[i * freqs.size() + j]))
                 << cases[i] << ", at " << freqs[j] << " Hz";
     }
+}
+
+template <std::size_t N>
+void expectMatchesScipy (const std::vector<Chain<N>>& chains)
+{
+    expectMatchesScipy (chains, {50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 3000.0, 5000.0, 12000.0, 20000.0},
+                        audioRateSettle<N>);
 }
 
 TEST (BiquadCascade, MatchesTheSectionProductsOfScipy)
@@ -88,6 +108,47 @@ TEST (BiquadCascade, MatchesTheSectionProductsOfScipy)
            {Shape::Off, 1000.0f, 0.0f, 0.707f},
            {Shape::Off, 1000.0f, 0.0f, 0.707f}}}},
     });
+}
+
+// Sections at 20 and 40 Hz at the oversampled rates: a fourth-order high-pass
+// with a low shelf and a bell, and a fourth-order low-pass with a high shelf and
+// a notch.
+TEST (BiquadCascade, MatchesScipyAt20And40HzAtTheOversampledRates)
+{
+    std::vector<Chain<4>> chains;
+    for (float rate : Zorv::Test::oversampledRates)
+    {
+        chains.push_back ({rate,
+                           {{{Shape::HighPass, 20.0f, 0.0f, 0.54f},
+                             {Shape::HighPass, 20.0f, 0.0f, 1.31f},
+                             {Shape::LowShelf, 40.0f, 6.0f, 0.707f},
+                             {Shape::Bell, 40.0f, -9.0f, 2.0f}}}});
+        chains.push_back ({rate,
+                           {{{Shape::LowPass, 40.0f, 0.0f, 0.54f},
+                             {Shape::LowPass, 40.0f, 0.0f, 1.31f},
+                             {Shape::HighShelf, 20.0f, -6.0f, 0.707f},
+                             {Shape::Notch, 20.0f, 0.0f, 0.707f}}}});
+    }
+    expectMatchesScipy (chains, {0.0, 5.0, 20.0, 40.0, 80.0, 1000.0, 10000.0}, slowestSectionSettle<4>);
+}
+
+TEST (BiquadCascade, FourthOrderHighPassesBlockDcAtEveryRate)
+{
+    std::vector<float> rates{44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    rates.insert (rates.end(), Zorv::Test::oversampledRates.begin(), Zorv::Test::oversampledRates.end());
+    for (float rate : rates)
+        for (float freq : {20.0f, 40.0f})
+        {
+            Biquad::Cascade<4> cascade;
+            cascade.settings = {{{Shape::HighPass, freq, 0.0f, 0.54f},
+                                 {Shape::HighPass, freq, 0.0f, 1.31f},
+                                 {Shape::Off},
+                                 {Shape::Off}}};
+            cascade.reset (rate);
+            EXPECT_LT (Zorv::Test::dcGainDb (cascade, 2 * Zorv::Test::settleSamples (freq, 1.31, rate)),
+                       -100.0)
+                << Zorv::Test::numbers (rate, freq);
+        }
 }
 
 // The histories one section hands to the next are those the same sections
@@ -177,9 +238,8 @@ TEST (BiquadCascade, PassesTheSignalUnchangedWhileEverySectionIsOff)
 
 // A settled 20 Hz low-pass jumping to 20 kHz (a knob moved, a state restored):
 // the histories hold the signal at its own level, so the output moves from the
-// old steady state to the new one without a burst. At 48 kHz the new steady
-// state is that of a cascade built with the new settings; at 1.536 MHz single
-// precision holds a 20 Hz pole too coarsely for a steady state to compare.
+// old steady state to the new one without a burst, and settles where a cascade
+// built with the new settings does.
 TEST (BiquadCascade, KeepsItsLevelWhenTheCoefficientsJump)
 {
     const struct
@@ -218,8 +278,7 @@ TEST (BiquadCascade, KeepsItsLevelWhenTheCoefficientsJump)
         }
         const auto what = Zorv::Test::numbers (j.rate, j.sections, j.from, j.to);
         EXPECT_LT (peak, 1.1f * std::max (before, steady)) << what;
-        if (j.rate == 48000.0f)
-            EXPECT_NEAR (after, steady, 1e-3f * steady) << what;
+        EXPECT_NEAR (after, steady, 1e-3f * steady) << what;
     }
 }
 

@@ -40,7 +40,7 @@ long double largestPole (long double a0, long double a1, long double a2)
 template <typename Coeffs>
 bool allFinite (const Coeffs& c)
 {
-    return std::all_of (c.begin(), c.end(), [] (float x) { return std::isfinite (x); });
+    return std::all_of (c.begin(), c.end(), [] (double x) { return std::isfinite (x); });
 }
 
 TEST (BiquadDesign, KeepsEveryDesignFiniteWithItsPolesInsideTheUnitCircle)
@@ -68,7 +68,7 @@ TEST (BiquadDesign, KeepsEveryDesignFiniteWithItsPolesInsideTheUnitCircle)
 
 TEST (BiquadDesign, GivesTheIdentityForSettingsThatAreNotANumberOrRatesThatAreNotPositive)
 {
-    const std::array<float, 5> identity{1.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+    const std::array<double, 5> identity{1.0, 0.0, 0.0, 0.0, 0.0};
     for (int shape = 0; shape <= 7; ++shape)
     {
         const auto sh = static_cast<Shape> (shape);

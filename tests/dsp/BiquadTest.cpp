@@ -66,16 +66,45 @@ std::vector<double> probeFrequencies (const Band& b)
     return f;
 }
 
-template <typename Filter>
-void expectMatchesScipy (const char* name)
+std::size_t audioRateSettle (const Band& b)
 {
-    const auto bands = referenceBands();
+    return static_cast<std::size_t> (b.rate * 0.15f);
+}
+
+// Every shape at 20 and 40 Hz at the oversampled rates, where a section's poles
+// lie within 1e-4 of z = 1.
+std::vector<Band> oversampledBands()
+{
+    std::vector<Band> bands;
+    for (float rate : Zorv::Test::oversampledRates)
+        for (int shape = 0; shape <= 7; ++shape)
+            for (const Settings& s : {Settings{static_cast<Shape> (shape), 20.0f, 6.0f, 0.707f},
+                                      Settings{static_cast<Shape> (shape), 40.0f, -12.0f, 2.0f}})
+                bands.push_back ({s, rate});
+    return bands;
+}
+
+std::vector<double> lowProbeFrequencies (const Band& b)
+{
+    return {0.0, 5.0, b.settings.freq, 2.0 * b.settings.freq, 1000.0, 10000.0};
+}
+
+// The poles of a boosting shelf or bell sit up to a factor sqrt(A) closer to
+// the circle than q says: 2 q covers +6 dB.
+std::size_t lowSectionSettle (const Band& b)
+{
+    return Zorv::Test::settleSamples (b.settings.freq, 2.0 * b.settings.q, b.rate);
+}
+
+template <typename Filter, typename Probes, typename Settle>
+void expectMatchesScipy (const char* name, const std::vector<Band>& bands, Probes probes, Settle settle)
+{
     std::vector<std::string> cases;
     for (const auto& b : bands)
         cases.push_back ("cookbook:" +
                          Zorv::Test::numbers (static_cast<int> (b.settings.shape), b.rate, b.settings.freq,
                                               b.settings.q, b.settings.gainDb) +
-                         "@" + Zorv::Test::frequencyList (probeFrequencies (b)));
+                         "@" + Zorv::Test::frequencyList (probes (b)));
     const auto expected = Zorv::Test::filterReference (cases);
     std::size_t next = 0;
     for (const auto& b : bands)
@@ -83,11 +112,10 @@ void expectMatchesScipy (const char* name)
         Zorv::Test::Heap<Filter> filter;
         filter->settings = b.settings;
         filter->reset (b.rate);
-        for (double f : probeFrequencies (b))
+        for (double f : probes (b))
         {
             ASSERT_LT (next, expected.size());
-            const auto h =
-                Zorv::Test::sineResponse (*filter, f, b.rate, static_cast<std::size_t> (b.rate * 0.15f));
+            const auto h = Zorv::Test::sineResponse (*filter, f, b.rate, settle (b));
             EXPECT_TRUE (Zorv::Test::closeResponse (h, expected[next++]))
                 << name << ", " << describe (b) << ", at " << f << " Hz";
         }
@@ -97,8 +125,42 @@ void expectMatchesScipy (const char* name)
 
 TEST (BiquadBands, MatchTheCookbookResponsesOfScipy)
 {
-    expectMatchesScipy<Biquad::EqBandStereo> ("EqBandStereo");
-    expectMatchesScipy<Biquad::EqBand6Stereo> ("EqBand6Stereo");
+    const auto bands = referenceBands();
+    expectMatchesScipy<Biquad::EqBandStereo> ("EqBandStereo", bands, probeFrequencies, audioRateSettle);
+    expectMatchesScipy<Biquad::EqBand6Stereo> ("EqBand6Stereo", bands, probeFrequencies, audioRateSettle);
+}
+
+TEST (BiquadBands, MatchScipyAt20And40HzAtTheOversampledRates)
+{
+    const auto bands = oversampledBands();
+    expectMatchesScipy<Biquad::EqBandStereo> ("EqBandStereo", bands, lowProbeFrequencies, lowSectionSettle);
+    expectMatchesScipy<Biquad::EqBand6Stereo> ("EqBand6Stereo", bands, lowProbeFrequencies, lowSectionSettle);
+}
+
+// The numerator of a high-pass sums to exactly 0: what DC gets through is what
+// the recursion makes of its rounding, which must stay below -100 dB. The start
+// of a double pole (q 0.5) dies away as n e^-n: twice the settling covers it.
+template <typename Filter>
+void expectHighPassBlocksDc (float rate, float freq, float q)
+{
+    Zorv::Test::Heap<Filter> filter;
+    filter->settings = {Shape::HighPass, freq, 0.0f, q};
+    filter->reset (rate);
+    EXPECT_LT (Zorv::Test::dcGainDb (*filter, 2 * Zorv::Test::settleSamples (freq, q, rate)), -100.0)
+        << Zorv::Test::numbers (rate, freq, q);
+}
+
+TEST (BiquadBands, HighPassesBlockDcAtEveryRate)
+{
+    std::vector<float> rates{44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    rates.insert (rates.end(), Zorv::Test::oversampledRates.begin(), Zorv::Test::oversampledRates.end());
+    for (float rate : rates)
+        for (float freq : {20.0f, 40.0f})
+            for (float q : {0.5f, 0.707f, 2.0f})
+            {
+                expectHighPassBlocksDc<Biquad::EqBandStereo> (rate, freq, q);
+                expectHighPassBlocksDc<Biquad::EqBand6Stereo> (rate, freq, q);
+            }
 }
 
 template <typename Filter>
@@ -155,8 +217,8 @@ TEST (EqBandStereo, ResetClearsTheStatesSoTheFirstOutputIsB0TimesTheInput)
     band.settings.freq = 500.0f;
     band.reset (44100.0f);
     const Stereo<float> y = band.process ({0.75f, -0.5f});
-    EXPECT_EQ (y.left, band.coeffs[0] * 0.75f);
-    EXPECT_EQ (y.right, band.coeffs[0] * -0.5f);
+    EXPECT_EQ (y.left, static_cast<float> (band.coeffs[0] * 0.75));
+    EXPECT_EQ (y.right, static_cast<float> (band.coeffs[0] * -0.5));
 }
 
 TEST (EqBand6Stereo, ResetKeepsTheStates)
@@ -184,15 +246,15 @@ TEST (EqBand6Stereo, ReadsSixRawCoefficientsThroughItsPointersEverySample)
     EXPECT_EQ (band.leftCoeffs, band.coeffs6.data());
     EXPECT_EQ (band.rightCoeffs, band.coeffs6.data());
 
-    std::array<float, 6> left{6.0f, 0.0f, 0.0f, 2.0f, 0.0f, 0.0f};  // gain 3
-    std::array<float, 6> right{1.0f, 1.0f, 0.0f, 4.0f, 0.0f, 0.0f}; // (1 + z^-1) / 4
+    std::array<double, 6> left{6.0, 0.0, 0.0, 2.0, 0.0, 0.0};  // gain 3
+    std::array<double, 6> right{1.0, 1.0, 0.0, 4.0, 0.0, 0.0}; // (1 + z^-1) / 4
     band.leftCoeffs = left.data();
     band.rightCoeffs = right.data();
     Stereo<float> y = band.process ({1.0f, 1.0f});
     EXPECT_EQ (y.left, 3.0f);
     EXPECT_EQ (y.right, 0.25f);
-    left[0] = 1.0f;  // gain 1/2 from the next sample on
-    left[4] = -1.0f; // and a pole at z = 1/2: y = (x + y1) / 2
+    left[0] = 1.0;  // gain 1/2 from the next sample on
+    left[4] = -1.0; // and a pole at z = 1/2: y = (x + y1) / 2
     y = band.process ({1.0f, 0.0f});
     EXPECT_EQ (y.left, 2.0f);   // (1 + 3) / 2
     EXPECT_EQ (y.right, 0.25f); // the previous input through z^-1 / 4

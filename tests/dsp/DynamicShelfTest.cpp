@@ -36,37 +36,48 @@ void configure (S& shelf, const Shelf& s)
     shelf.reset (s.rate);
 }
 
-template <typename S>
-void expectMatchesScipy (const char* variant, const std::vector<Shelf>& shelves)
+std::vector<double> audioProbes (const Shelf& s)
 {
-    const auto probes = [] (float rate)
-    {
-        std::vector<double> f{0.0, 100.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0, 20000.0};
-        f.erase (std::remove_if (f.begin(), f.end(), [&] (double x) { return x >= 0.5 * rate; }), f.end());
-        f.push_back (0.5 * rate);
-        return f;
-    };
+    std::vector<double> f{0.0, 100.0, 500.0, 1000.0, 2000.0, 4000.0, 8000.0, 16000.0, 20000.0};
+    f.erase (std::remove_if (f.begin(), f.end(), [&] (double x) { return x >= 0.5 * s.rate; }), f.end());
+    f.push_back (0.5 * s.rate);
+    return f;
+}
+
+std::size_t audioRateSettle (const Shelf& s)
+{
+    return static_cast<std::size_t> (s.rate * 0.05f);
+}
+
+template <typename S, typename Probes, typename Settle>
+void expectMatchesScipy (const char* variant, const std::vector<Shelf>& shelves, Probes probes, Settle settle)
+{
     std::vector<std::string> cases;
     for (const auto& s : shelves)
         cases.push_back (std::string ("shelf:") + variant + "," +
                          Zorv::Test::numbers (s.rate, s.freq, s.poleQ, s.zeroQ, s.gain) + "@" +
-                         Zorv::Test::frequencyList (probes (s.rate)));
+                         Zorv::Test::frequencyList (probes (s)));
     const auto expected = Zorv::Test::filterReference (cases);
     std::size_t next = 0;
     for (std::size_t i = 0; i < shelves.size(); ++i)
     {
         S shelf;
         configure (shelf, shelves[i]);
-        for (double f : probes (shelves[i].rate))
+        for (double f : probes (shelves[i]))
         {
             ASSERT_LT (next, expected.size());
-            const auto settle = static_cast<std::size_t> (shelves[i].rate * 0.05f);
             EXPECT_TRUE (Zorv::Test::closeResponse (
-                Zorv::Test::sineResponse (shelf, f, shelves[i].rate, settle), expected[next++]))
+                Zorv::Test::sineResponse (shelf, f, shelves[i].rate, settle (shelves[i])), expected[next++]))
                 << cases[i] << ", at " << f << " Hz";
         }
     }
     EXPECT_EQ (next, expected.size());
+}
+
+template <typename S>
+void expectMatchesScipy (const char* variant, const std::vector<Shelf>& shelves)
+{
+    expectMatchesScipy<S> (variant, shelves, audioProbes, audioRateSettle);
 }
 
 // Includes a -12 dB shelf above 2 kHz at 48 kHz (0 dB at DC), gain 1, where the
@@ -82,6 +93,26 @@ TEST (DynamicShelf, MatchesTheBilinearShelvesOfScipy)
     auto poles = both;
     poles.push_back ({48000.0f, 2000.0f, 0.0f, 0.707f, 0.707f}); // gain 0: a low-pass
     expectMatchesScipy<ShelfFixedPoles> ("poles", poles);
+}
+
+// Shelves at 20 and 40 Hz at the oversampled rates, cutting and boosting. The
+// fixed-zeros shelf moves its poles down to freq sqrt(G).
+TEST (DynamicShelf, MatchesScipyAt20And40HzAtTheOversampledRates)
+{
+    std::vector<Shelf> shelves;
+    for (float rate : Zorv::Test::oversampledRates)
+    {
+        shelves.push_back ({rate, 20.0f, 0.25f, 0.707f, 0.707f});
+        shelves.push_back ({rate, 40.0f, 2.0f, 0.707f, 0.9f});
+    }
+    const auto probes = [] (const Shelf& s) {
+        return std::vector<double>{0.0,          5.0,    s.freq,  2.0 * s.freq,
+                                   4.0 * s.freq, 1000.0, 10000.0, 0.5 * s.rate};
+    };
+    const auto settle = [] (const Shelf& s)
+    { return Zorv::Test::settleSamples (s.freq * std::min (1.0f, std::sqrt (s.gain)), s.poleQ, s.rate); };
+    expectMatchesScipy<ShelfFixedZeros> ("zeros", shelves, probes, settle);
+    expectMatchesScipy<ShelfFixedPoles> ("poles", shelves, probes, settle);
 }
 
 template <typename S>

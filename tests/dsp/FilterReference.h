@@ -91,6 +91,38 @@ Response sineResponse (Filter& filter, double freq, double rate, std::size_t set
     return h;
 }
 
+// The rates above the audio rates that the framework runs filters at: 48, 96
+// and 192 kHz with 8x oversampling.
+inline const std::vector<float> oversampledRates{384000.0f, 768000.0f, 1536000.0f};
+
+// Samples after which the start of a response has died away below 1e-6: 14 time
+// constants of the slowest pole, at poleFreq with quality poleQ (a time constant
+// of 2 poleQ / w samples; a real pole counts as poleQ 0.5).
+inline std::size_t settleSamples (double poleFreq, double poleQ, double rate)
+{
+    const double w = 2.0 * 3.14159265358979323846 * poleFreq / rate;
+    return static_cast<std::size_t> (28.0 * std::max (poleQ, 0.5) / w);
+}
+
+// DC gain in dB of a stereo filter, measured as it is heard: a DC level on both
+// channels until the start has died away, then the largest output over 65536
+// samples. 0.1, unlike 1, rounds in every product, as programme DC does.
+template <typename Filter>
+double dcGainDb (Filter& filter, std::size_t settle)
+{
+    const float level = 0.1f;
+    for (std::size_t n = 0; n < settle; ++n)
+        filter.process ({level, level});
+    double peak = 0.0;
+    for (int n = 0; n < 65536; ++n)
+    {
+        const Stereo<float> y = filter.process ({level, level});
+        peak = std::max (
+            {peak, std::fabs (static_cast<double> (y.left)), std::fabs (static_cast<double> (y.right))});
+    }
+    return 20.0 * std::log10 (peak / level);
+}
+
 // Within 0.01 dB in magnitude and 0.00115 rad in phase, or within 1e-4 (-80 dB)
 // near the reference's zeros.
 inline ::testing::AssertionResult closeResponse (Response measured, Response expected)

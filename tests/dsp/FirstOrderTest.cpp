@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -24,35 +25,37 @@ struct Design
     float designedAt; // the cut-off the reference is computed for
 };
 
-// A 20 kHz cut-off at a 32 kHz rate is designed at 0.49 of the rate.
-const Design designs[] = {
-    {48000.0f, 1000.0f, 1000.0f},   {44100.0f, 150.0f, 150.0f}, {96000.0f, 12000.0f, 12000.0f},
-    {192000.0f, 5000.0f, 5000.0f},  {48000.0f, 20.0f, 20.0f},   {1536000.0f, 20.0f, 20.0f},
-    {32000.0f, 20000.0f, 15680.0f},
-};
+// A 20 kHz cut-off at a 32 kHz rate is designed at 0.49 of the rate; 20 and
+// 40 Hz at the oversampled rates put the pole within 1e-4 of z = 1.
+std::vector<Design> designs()
+{
+    std::vector<Design> d{
+        {48000.0f, 1000.0f, 1000.0f},  {44100.0f, 150.0f, 150.0f}, {96000.0f, 12000.0f, 12000.0f},
+        {192000.0f, 5000.0f, 5000.0f}, {48000.0f, 20.0f, 20.0f},   {32000.0f, 20000.0f, 15680.0f},
+    };
+    for (float rate : Zorv::Test::oversampledRates)
+        for (float cutoff : {20.0f, 40.0f})
+            d.push_back ({rate, cutoff, cutoff});
+    return d;
+}
 
 template <Shape S>
 void expectMatchesScipy()
 {
-    // At 1.536 MHz the high-pass's (x + y1) - x1 rounds away steps below
-    // 6e-8 / (1 - a): a DC input leaves a residue of 7e-4 there, so DC is probed
-    // at the audio rates only.
     const auto probes = [] (float rate)
     {
-        std::vector<double> f{0.0, 20.0, 100.0, 1000.0, 5000.0, 15000.0};
-        if (rate > 192000.0f)
-            f.erase (f.begin());
+        std::vector<double> f{0.0, 5.0, 20.0, 100.0, 1000.0, 5000.0, 15000.0};
         f.erase (std::remove_if (f.begin(), f.end(), [&] (double x) { return x >= 0.5 * rate; }), f.end());
         f.push_back (0.5 * rate);
         return f;
     };
     std::vector<std::string> cases;
-    for (const auto& d : designs)
+    for (const auto& d : designs())
         cases.push_back ("onepole:" + Zorv::Test::numbers (static_cast<int> (S), d.rate, d.designedAt) + "@" +
                          Zorv::Test::frequencyList (probes (d.rate)));
     const auto expected = Zorv::Test::filterReference (cases);
     std::size_t next = 0;
-    for (const auto& d : designs)
+    for (const auto& d : designs())
     {
         FirstOrder::StereoFilter<S> filter;
         filter.cutoff = d.cutoff;
@@ -61,7 +64,8 @@ void expectMatchesScipy()
         for (double f : probes (d.rate))
         {
             ASSERT_LT (next, expected.size());
-            const auto settle = static_cast<std::size_t> (d.rate * 0.15f);
+            const auto settle = std::max (static_cast<std::size_t> (d.rate * 0.15f),
+                                          Zorv::Test::settleSamples (d.designedAt, 0.5, d.rate));
             EXPECT_TRUE (Zorv::Test::closeResponse (Zorv::Test::sineResponse (filter, f, d.rate, settle),
                                                     expected[next++]))
                 << "shape " << static_cast<int> (S) << ", " << d.cutoff << " Hz at " << d.rate
@@ -81,6 +85,24 @@ TEST (FirstOrder, MatchTheDifferenceEquationsOfScipy)
     expectMatchesScipy<Shape::HighPass>();
 }
 
+// What DC gets through the high-pass is what its recursion makes of the
+// rounding; it must stay below -100 dB.
+TEST (FirstOrder, HighPassBlocksDcAtEveryRate)
+{
+    std::vector<float> rates{44100.0f, 48000.0f, 96000.0f, 192000.0f};
+    rates.insert (rates.end(), Zorv::Test::oversampledRates.begin(), Zorv::Test::oversampledRates.end());
+    for (float rate : rates)
+        for (float cutoff : {20.0f, 40.0f})
+        {
+            FirstOrder::StereoFilter<Shape::HighPass> filter;
+            filter.cutoff = cutoff;
+            filter.reset (rate);
+            filter.update();
+            EXPECT_LT (Zorv::Test::dcGainDb (filter, Zorv::Test::settleSamples (cutoff, 0.5, rate)), -100.0)
+                << Zorv::Test::numbers (rate, cutoff);
+        }
+}
+
 TEST (FirstOrder, LowAndHighPassOfOneCutoffAddUpToTheInput)
 {
     for (float cutoff : {20.0f, 1000.0f, 15000.0f})
@@ -90,7 +112,7 @@ TEST (FirstOrder, LowAndHighPassOfOneCutoffAddUpToTheInput)
         low.cutoff = high.cutoff = cutoff;
         low.reset (48000.0f);
         high.reset (48000.0f);
-        EXPECT_FLOAT_EQ (low.coef + high.coef, 1.0f) << cutoff;
+        EXPECT_DOUBLE_EQ (low.coef + high.coef, 1.0) << cutoff;
         std::mt19937 rng (2);
         std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
         for (int n = 0; n < 10000; ++n)
@@ -105,7 +127,7 @@ TEST (FirstOrder, UpdateLeavesTheCoefficientWithoutAUsableRateOrCutoff)
 {
     FirstOrder::Filter<Shape::HighPass> filter;
     filter.update(); // rate 1: w is limited to 0.49 of the rate
-    const float atRateOne = filter.coef;
+    const double atRateOne = filter.coef;
     EXPECT_GT (atRateOne, 0.0f);
     filter.cutoff = 500.0f;
     for (float rate : {0.0f, -48000.0f, nan})
@@ -115,7 +137,7 @@ TEST (FirstOrder, UpdateLeavesTheCoefficientWithoutAUsableRateOrCutoff)
         EXPECT_EQ (filter.coef, atRateOne) << rate;
     }
     filter.reset (48000.0f);
-    const float at500 = filter.coef;
+    const double at500 = filter.coef;
     filter.cutoff = nan;
     filter.update();
     EXPECT_EQ (filter.coef, at500);
@@ -171,7 +193,7 @@ TEST (StereoFilter, UpdateHandsTheCutoffToBothChannelsAndResetKeepsTheirOwn)
         filter.process ({1.0f, -1.0f});
     filter.reset (44100.0f); // clears the history
     const Stereo<float> y = filter.process ({0.5f, 0.5f});
-    EXPECT_EQ (y.left, filter.left.coef * 0.5f);
-    EXPECT_EQ (y.right, filter.right.coef * 0.5f);
+    EXPECT_EQ (y.left, static_cast<float> (filter.left.coef * 0.5));
+    EXPECT_EQ (y.right, static_cast<float> (filter.right.coef * 0.5));
 }
 } // namespace
