@@ -22,7 +22,7 @@ trap '[ -n "$xvfbPid" ] && { kill "$xvfbPid" 2> /dev/null; wait "$xvfbPid" 2> /d
 # if another server took the number first.
 startOn() {
     # -noreset keeps the server, and the atoms its clients created, when clients leave.
-    Xvfb ":$1" -noreset -nolisten tcp -screen 0 2560x1600x24 > /dev/null 2>&1 &
+    Xvfb ":$1" -noreset -nolisten tcp -screen 0 3840x2400x24 > /dev/null 2>&1 &
     xvfbPid=$!
     for _ in $(seq 100); do
         kill -0 "$xvfbPid" 2> /dev/null || break
