@@ -2,6 +2,8 @@
 
 #include "BundleHost.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -88,10 +90,12 @@ inline double sampleGainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio
 }
 
 // Gain in dB of channel c over [start, start + count) of the output against
-// the input delay samples earlier.
+// the input delay samples earlier; the window must lie within both.
 inline double windowGainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, int c, int start,
                             int count, int delay = 0)
 {
+    EXPECT_TRUE (start - delay >= 0 && start + count <= out.samples.getNumSamples())
+        << "window " << start << " + " << count << " outside the render";
     double inSquares = 0.0, outSquares = 0.0;
     for (int i = start; i < start + count; ++i)
     {
