@@ -262,7 +262,7 @@ private:
         else
         {
             const float v = x / 1.5f;
-            shaped = std::fma (0.5f, v * v * v, x);
+            shaped = x + 0.5f * (v * v * v);
         }
         return finiteOrZero (shaped * inverseDriveGain);
     }
@@ -279,6 +279,6 @@ private:
             return -1.0f;
         const float u3 = u * u * u;
         const float u5 = (u3 * u) * u;
-        return std::clamp (std::fma (0.375f, u5, std::fma (-1.25f, u3, z)), -1.0f, 1.0f);
+        return std::clamp (z - 1.25f * u3 + 0.375f * u5, -1.0f, 1.0f);
     }
 };
