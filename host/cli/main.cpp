@@ -10,15 +10,21 @@ constexpr const char* usage =
     R"(kvhost: a headless plug-in host for testing VST3 bundles (and LV2 plug-ins, as lv2:URI)
 
 kvhost info <plugin>
-kvhost render <plugin> --in in.wav --out out.wav [--rate R] [--block N] [--channels 1|2]
-       [--sidechain sc.wav] [--tempo BPM] [--set id=value ...] [--set-at block:id=value ...]
-       [--load-state file] [--save-state file]
+kvhost render <plugin> --in in.wav --out out.wav [--bits 16|24|32f] [--rate R] [--block N]
+       [--channels 1|2] [--sidechain sc.wav] [--tempo BPM] [--set id=value ...]
+       [--set-at block:id=value ...] [--load-state file] [--save-state file]
 kvhost bench <plugin> [--vs plugin2] [--seconds S] [--rate R] [--block N] [--set id=value ...]
        [--vs-set id=value ...]
 kvhost editor <plugin> --png out.png [--scale 50..200] [--theme Light|Dark]
+kvhost editor <plugin> --cycles N [--scale 50..200] [--theme Light|Dark]
 
 A parameter is named by its host id or its name; its value is in its own units (an index for
 named choices). Options repeat: one --set per parameter.
+
+render reads WAV, AIFF or FLAC (one or two channels, 8 to 768 kHz) and writes the format that
+the output's name gives (.wav, .aif/.aiff, .flac), 32-bit float unless --bits says 16 or 24.
+editor --cycles N opens and closes the editor N times while every parameter is set from another
+thread and audio runs.
 )";
 
 using Command = Zorv::Host::ExitCode (*) (const juce::StringArray&, Zorv::Host::CommandError&);
