@@ -252,5 +252,12 @@ INSTANTIATE_TEST_SUITE_P (TapeEcho, EchoFilters,
                                                              FilterCase{100, 2.0, 5000, 0.5, 0},
                                                              FilterCase{1000, 1.0, 8000, 2.0, 0},
                                                              FilterCase{300, 0.6, 2000, 0.6, 1},
-                                                             FilterCase{50, 1.5, 12000, 0.7, 3})));
+                                                             FilterCase{50, 1.5, 12000, 0.7, 3})),
+                          [] (const auto& info)
+                          {
+                              const auto& c = std::get<1> (info.param);
+                              return "Hp" + std::to_string (int (c.hpf)) + "Lp" +
+                                     std::to_string (int (c.lpf)) + "Os" + std::to_string (c.oversampling) +
+                                     "At" + std::to_string (int (std::get<0> (info.param)));
+                          });
 } // namespace
