@@ -22,6 +22,151 @@ float passBandAt (float rate)
 {
     return std::max (std::min (passBandHz, rate * (passBandHz / fullBandRate)), rate / 16.0f);
 }
+
+constexpr std::size_t phaseTaps = SampleRateConverter::phaseTaps;
+constexpr std::size_t chunk = SampleRateConverter::chunk;
+
+// Phase j of the interpolator for the newest input, at x[0] with older ones
+// before it: the sum of c[j + k f] x x[-k] from k = 0, the f phases side by side.
+template <std::size_t factor>
+[[gnu::always_inline]] inline void interpolatePhases (const float* c, const float* newestLeft,
+                                                      const float* newestRight, float* left, float* right)
+{
+    std::array<float, factor> l{};
+    std::array<float, factor> r{};
+#pragma GCC unroll 24
+    for (std::size_t k = 0; k < phaseTaps; ++k)
+    {
+        const float x = newestLeft[-static_cast<std::ptrdiff_t> (k)];
+        const float y = newestRight[-static_cast<std::ptrdiff_t> (k)];
+        for (std::size_t j = 0; j < factor; ++j)
+        {
+            l[j] += c[k * factor + j] * x;
+            r[j] += c[k * factor + j] * y;
+        }
+    }
+    std::copy (l.begin(), l.end(), left);
+    std::copy (r.begin(), r.end(), right);
+}
+
+// The same sums for the inputs x[0 .. length - 1] of one channel, eight host
+// samples side by side; phase j of sample i goes to out[j x chunk + i]. Runs
+// of fewer than eight compute a few lanes more from older inputs, unused.
+template <std::size_t factor>
+[[gnu::always_inline]] inline void interpolateRun (const float* c, const float* x, std::size_t length,
+                                                   float* out)
+{
+    constexpr std::size_t lanes = 8;
+    for (std::size_t j = 0; j < factor; ++j)
+        for (std::size_t start = 0; start < length; start += lanes)
+        {
+            std::array<float, lanes> acc{};
+#pragma GCC unroll 24
+            for (std::size_t k = 0; k < phaseTaps; ++k)
+            {
+                const float tap = c[j + k * factor];
+                const float* older = x + start - k;
+                for (std::size_t i = 0; i < lanes; ++i)
+                    acc[i] += tap * older[i];
+            }
+            std::copy (acc.begin(), acc.end(), out + j * chunk + start);
+        }
+}
+
+// Adds the f sub-sample outputs y to the 24 running decimator sums they belong
+// to, each sum so taking its products oldest first, c[0] to c[24 f - 1]. Sum 0
+// is then complete and returned; the others move one host sample closer and
+// a new one starts from zero.
+template <std::size_t factor>
+[[gnu::always_inline]] inline Stereo<float>
+decimate (const float* taps, const float* yLeft, const float* yRight, float* pendingLeft, float* pendingRight)
+{
+    std::array<float, phaseTaps> sumLeft;
+    std::array<float, phaseTaps> sumRight;
+    for (std::size_t d = 0; d < phaseTaps; ++d)
+    {
+        float l = pendingLeft[d];
+        float r = pendingRight[d];
+        for (std::size_t j = 0; j < factor; ++j)
+        {
+            l += taps[j * phaseTaps + d] * yLeft[j];
+            r += taps[j * phaseTaps + d] * yRight[j];
+        }
+        sumLeft[d] = l;
+        sumRight[d] = r;
+    }
+    std::copy (sumLeft.begin() + 1, sumLeft.end(), pendingLeft);
+    std::copy (sumRight.begin() + 1, sumRight.end(), pendingRight);
+    pendingLeft[phaseTaps - 1] = 0.0f;
+    pendingRight[phaseTaps - 1] = 0.0f;
+    return {sumLeft[0], sumRight[0]};
+}
+
+// x86-64 builds for its SSE2 baseline; on CPUs with AVX2 these loops run in
+// eight-lane registers instead, chosen once at load. Every lane does the
+// same multiplications and additions either way (AVX2 brings no fused
+// multiply-add), so both give the same bits.
+#if defined(__x86_64__) && defined(__ELF__)
+#define ZORV_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+#define ZORV_WIDE_VECTOR_CLONES
+#endif
+
+ZORV_WIDE_VECTOR_CLONES void interpolatePhasesAt (std::uint64_t factor, const float* c,
+                                                  const float* newestLeft, const float* newestRight,
+                                                  float* left, float* right)
+{
+    switch (factor)
+    {
+        case 2:
+            interpolatePhases<2> (c, newestLeft, newestRight, left, right);
+            break;
+        case 4:
+            interpolatePhases<4> (c, newestLeft, newestRight, left, right);
+            break;
+        case 8:
+            interpolatePhases<8> (c, newestLeft, newestRight, left, right);
+            break;
+        default:
+            break;
+    }
+}
+
+ZORV_WIDE_VECTOR_CLONES void interpolateRunAt (std::uint64_t factor, const float* c, const float* x,
+                                               std::size_t length, float* out)
+{
+    switch (factor)
+    {
+        case 2:
+            interpolateRun<2> (c, x, length, out);
+            break;
+        case 4:
+            interpolateRun<4> (c, x, length, out);
+            break;
+        case 8:
+            interpolateRun<8> (c, x, length, out);
+            break;
+        default:
+            break;
+    }
+}
+
+ZORV_WIDE_VECTOR_CLONES Stereo<float> decimateAt (std::uint64_t factor, const float* taps, const float* yLeft,
+                                                  const float* yRight, float* pendingLeft,
+                                                  float* pendingRight)
+{
+    switch (factor)
+    {
+        case 2:
+            return decimate<2> (taps, yLeft, yRight, pendingLeft, pendingRight);
+        case 4:
+            return decimate<4> (taps, yLeft, yRight, pendingLeft, pendingRight);
+        case 8:
+            return decimate<8> (taps, yLeft, yRight, pendingLeft, pendingRight);
+        default:
+            return {};
+    }
+}
 } // namespace
 
 SampleRateConverter::SampleRateConverter (ComponentBase<Stereo<float>>* componentToDrive) noexcept
@@ -65,147 +210,52 @@ void SampleRateConverter::reset (float newHostRate) noexcept
 
 Stereo<float> SampleRateConverter::process (Stereo<float> in) noexcept
 {
-    switch (oversamplingFactor)
-    {
-        case 2:
-            return processAt<2> (in);
-        case 4:
-            return processAt<4> (in);
-        case 8:
-            return processAt<8> (in);
-        default:
-            return component->process (in);
-    }
-}
+    if (bypassed)
+        return component->process (in);
 
-template <std::size_t factor>
-Stereo<float> SampleRateConverter::processAt (Stereo<float> in) noexcept
-{
     history[0][past] = in.left;
     history[1][past] = in.right;
-
-    // Phase j sums c[j + k f] x input[n - k] over k, the newest input first;
-    // the f phases run side by side.
-    std::array<float, factor> left{};
-    std::array<float, factor> right{};
-#pragma GCC unroll 24
-    for (std::size_t k = 0; k < phaseTaps; ++k)
-    {
-        const float x = history[0][past - k];
-        const float y = history[1][past - k];
-        const float* c = &coefficients[k * factor];
-        for (std::size_t j = 0; j < factor; ++j)
-        {
-            left[j] += c[j] * x;
-            right[j] += c[j] * y;
-        }
-    }
+    std::array<float, maxFactor> left;
+    std::array<float, maxFactor> right;
+    interpolatePhasesAt (oversamplingFactor, coefficients.data(), &history[0][past], &history[1][past],
+                         left.data(), right.data());
     for (auto& channel : history)
         std::copy_n (channel.begin() + 1, past, channel.begin());
-    return runAndDecimate<factor> (left.data(), right.data(), 1);
+    return runAndDecimate (left.data(), right.data(), 1);
 }
 
 void SampleRateConverter::interpolate (const float* left, const float* right, std::size_t length) noexcept
 {
     std::copy_n (left, length, history[0].begin() + past);
     std::copy_n (right, length, history[1].begin() + past);
-    switch (oversamplingFactor)
-    {
-        case 2:
-            interpolateAt<2> (length);
-            break;
-        case 4:
-            interpolateAt<4> (length);
-            break;
-        case 8:
-            interpolateAt<8> (length);
-            break;
-        default:
-            break;
-    }
+    for (std::size_t channel = 0; channel < 2; ++channel)
+        interpolateRunAt (oversamplingFactor, coefficients.data(), &history[channel][past], length,
+                          subSamples[channel].data());
     for (auto& channel : history)
         std::copy_n (channel.begin() + static_cast<std::ptrdiff_t> (length), past, channel.begin());
 }
 
-// The same sums as processAt() forms, for eight host samples side by side.
-// Runs of fewer than eight compute a few lanes more from older history and
-// leave them unused.
-template <std::size_t factor>
-void SampleRateConverter::interpolateAt (std::size_t length) noexcept
-{
-    constexpr std::size_t lanes = 8;
-    for (std::size_t channel = 0; channel < 2; ++channel)
-    {
-        const float* x = &history[channel][past];
-        for (std::size_t j = 0; j < factor; ++j)
-            for (std::size_t start = 0; start < length; start += lanes)
-            {
-                std::array<float, lanes> acc{};
-#pragma GCC unroll 24
-                for (std::size_t k = 0; k < phaseTaps; ++k)
-                {
-                    const float c = coefficients[j + k * factor];
-                    const float* older = x + start - k;
-                    for (std::size_t i = 0; i < lanes; ++i)
-                        acc[i] += c * older[i];
-                }
-                std::copy (acc.begin(), acc.end(), &subSamples[channel][j * chunk + start]);
-            }
-    }
-}
-
 Stereo<float> SampleRateConverter::runInterpolated (std::size_t i) noexcept
 {
-    switch (oversamplingFactor)
-    {
-        case 2:
-            return runAndDecimate<2> (&subSamples[0][i], &subSamples[1][i], chunk);
-        case 4:
-            return runAndDecimate<4> (&subSamples[0][i], &subSamples[1][i], chunk);
-        case 8:
-            return runAndDecimate<8> (&subSamples[0][i], &subSamples[1][i], chunk);
-        default:
-            return {};
-    }
+    return runAndDecimate (&subSamples[0][i], &subSamples[1][i], chunk);
 }
 
-// left[j x stride] and right[j x stride] hold the interpolator's phase j. The
-// gain f makes up for the zeros the upsampling inserts. Each output of the
-// component joins the 24 decimator sums it belongs to, which so take their
-// products oldest first, c[0] to c[24 f - 1]. Sum 0 is then complete; the
-// others move one host sample closer and a new one starts from zero.
-template <std::size_t factor>
+// left[j x stride] and right[j x stride] hold the interpolator's phase j; the
+// gain f makes up for the zeros the upsampling inserts.
 Stereo<float> SampleRateConverter::runAndDecimate (const float* left, const float* right,
                                                    std::size_t stride) noexcept
 {
+    const std::uint64_t factor = oversamplingFactor;
     const auto gain = static_cast<float> (factor);
-    std::array<float, factor> outLeft;
-    std::array<float, factor> outRight;
+    std::array<float, maxFactor> outLeft;
+    std::array<float, maxFactor> outRight;
     for (std::size_t j = 0; j < factor; ++j)
     {
         const auto y = component->process ({left[j * stride] * gain, right[j * stride] * gain});
         outLeft[j] = y.left;
         outRight[j] = y.right;
     }
-
-    std::array<float, phaseTaps> sumLeft;
-    std::array<float, phaseTaps> sumRight;
-    for (std::size_t d = 0; d < phaseTaps; ++d)
-    {
-        float l = pending[0][d];
-        float r = pending[1][d];
-        for (std::size_t j = 0; j < factor; ++j)
-        {
-            l += decimatorTaps[j * phaseTaps + d] * outLeft[j];
-            r += decimatorTaps[j * phaseTaps + d] * outRight[j];
-        }
-        sumLeft[d] = l;
-        sumRight[d] = r;
-    }
-    std::copy (sumLeft.begin() + 1, sumLeft.end(), pending[0].begin());
-    std::copy (sumRight.begin() + 1, sumRight.end(), pending[1].begin());
-    pending[0].back() = 0.0f;
-    pending[1].back() = 0.0f;
-    return {sumLeft[0], sumRight[0]};
+    return decimateAt (factor, decimatorTaps.data(), outLeft.data(), outRight.data(), pending[0].data(),
+                       pending[1].data());
 }
 } // namespace Zorv::Src

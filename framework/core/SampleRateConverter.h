@@ -86,18 +86,12 @@ public:
 private:
     static constexpr std::size_t past = phaseTaps - 1;
 
-    template <std::size_t factor>
-    Stereo<float> processAt (Stereo<float> in) noexcept;
-    template <std::size_t factor>
-    void interpolateAt (std::size_t length) noexcept;
-    template <std::size_t factor>
-    Stereo<float> runAndDecimate (const float* left, const float* right, std::size_t stride) noexcept;
-
     // Takes length <= chunk host samples into the history and forms all
     // their sub-sample inputs.
     void interpolate (const float* left, const float* right, std::size_t length) noexcept;
     // Sample i of the last interpolate() through component and decimator.
     Stereo<float> runInterpolated (std::size_t i) noexcept;
+    Stereo<float> runAndDecimate (const float* left, const float* right, std::size_t stride) noexcept;
 
     ComponentBase<Stereo<float>>* const component;
 
