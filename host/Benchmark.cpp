@@ -27,6 +27,7 @@ struct Runner
 {
     std::unique_ptr<BlockRenderer> renderer;
     juce::AudioBuffer<float> work;
+    int channels = 2;
 
     // Processes frames [begin, end) of the source, block by block; returns the time taken.
     double run (const juce::AudioBuffer<float>& source, int begin, int end)
@@ -36,8 +37,8 @@ struct Runner
         for (int start = begin; start < end; start += blockSize)
         {
             const int samples = std::min (blockSize, end - start);
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), 2, samples);
-            for (int channel = 0; channel < 2; ++channel)
+            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, samples);
+            for (int channel = 0; channel < channels; ++channel)
                 block.copyFrom (channel, 0, source, channel, start, samples);
             renderer->process (block, nullptr);
         }
@@ -66,8 +67,14 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
         }
 
         runners[i].renderer = std::make_unique<BlockRenderer> (processor);
+        // A plug-in that takes mono only runs on the left channel.
         if (!runners[i].renderer->prepare (settings.sampleRate, settings.blockSize, 2, error))
-            return std::nullopt;
+        {
+            runners[i].channels = 1;
+            if (!runners[i].renderer->prepare (settings.sampleRate, settings.blockSize, 1, error))
+                return std::nullopt;
+            error.clear();
+        }
         runners[i].work.setSize (2, settings.blockSize);
         for (const auto& setting : resolved)
             setting.apply();
@@ -87,8 +94,11 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
             figures[i].frames += end - begin;
         }
     }
-    for (auto& figure : figures)
-        figure.audioSeconds = (double)figure.frames / settings.sampleRate;
+    for (size_t i = 0; i < figures.size(); ++i)
+    {
+        figures[i].audioSeconds = (double)figures[i].frames / settings.sampleRate;
+        figures[i].channels = runners[i].channels;
+    }
     return figures;
 }
 } // namespace Zorv::Host

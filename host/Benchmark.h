@@ -21,7 +21,8 @@ struct BenchFigures
 {
     double processingSeconds = 0.0;
     double audioSeconds = 0.0;
-    juce::int64 frames = 0; // stereo samples processed
+    juce::int64 frames = 0; // samples processed per channel
+    int channels = 2;       // 1 for a plug-in that takes mono only
 
     double realTimeFactor() const { return audioSeconds / processingSeconds; }
     double nanosecondsPerSample() const { return processingSeconds * 1e9 / (double)frames; }

@@ -10,8 +10,9 @@ namespace
 {
 void printFigures (const char* role, const juce::String& name, const BenchFigures& figures)
 {
-    std::printf ("%s %s: real-time factor %.1f, %.2f ns per sample\n", role, name.toRawUTF8(),
-                 figures.realTimeFactor(), figures.nanosecondsPerSample());
+    std::printf ("%s %s: real-time factor %.1f, %.2f ns per sample%s\n", role, name.toRawUTF8(),
+                 figures.realTimeFactor(), figures.nanosecondsPerSample(),
+                 figures.channels == 1 ? " (mono only: one channel)" : "");
 }
 } // namespace
 
