@@ -28,6 +28,21 @@ float finiteOrZero (float x)
 }
 
 constexpr float highestOversamplingFactor = 8.0f;
+
+// The longest latency of the family: the converter's delay and a lookahead
+// line of the longest size a DSP line has (15360 frames, 10 ms at 1.536 MHz),
+// in host samples.
+constexpr int longestLatency = 23 + 15360;
+constexpr int bypassChunk = 512;
+
+juce::AudioProcessorParameter* ownBypassToggle (const Zorv::Plugin& dsp,
+                                                juce::AudioProcessorValueTreeState& parameters)
+{
+    for (const auto& toggle : dsp.toggles)
+        if (toggle.name == "Bypass" && toggle.target != nullptr)
+            return parameters.getParameter ("Bypass");
+    return nullptr;
+}
 } // namespace
 
 KvPluginAudioProcessor::KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* pluginName)
@@ -38,7 +53,8 @@ KvPluginAudioProcessor::KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* p
       uiOptions (frameworkChoices()), plugin (dsp), sampleRateConverter (&dsp),
       valueTreeState (*this, nullptr, juce::Identifier (pluginName), createParameterLayout()),
       name (pluginName), parameterSync (valueTreeState, dsp),
-      oversamplingIndex (valueTreeState.getRawParameterValue ("Oversampling"))
+      oversamplingIndex (valueTreeState.getRawParameterValue ("Oversampling")),
+      bypassParameter (ownBypassToggle (dsp, valueTreeState)), bypassLine (longestLatency, bypassChunk)
 {
 }
 
@@ -131,21 +147,41 @@ void KvPluginAudioProcessor::resetForOversampling (int choice)
     plugin.reset (sampleRateConverter.oversampledRate);
 }
 
+// No audio runs here. Whatever the host set or restored before activating is
+// brought in now, so that the latency it reads at activation is already right.
 void KvPluginAudioProcessor::prepareToPlay (double sampleRate, int)
 {
-    if (sampleRate == 0.0 || !plugin.ready || sampleRate == double (hostSampleRate.load()))
+    if (sampleRate == 0.0 || !plugin.ready)
         return;
+    if (sampleRate == double (hostSampleRate.load()))
+    {
+        applyPendingChanges();
+        reportLatency();
+        return;
+    }
     hostSampleRate = static_cast<float> (sampleRate);
     restoresApplied = restoreRequests.load (std::memory_order_acquire);
     parameterSync.pull();
 
-    // No audio runs here, so buffers may be allocated: size them once for the
-    // highest oversampled rate, then every later reset fits in them.
+    // Buffers may be allocated here: size them once for the highest
+    // oversampled rate, then every later reset fits in them.
     plugin.oversamplingFactor = static_cast<int> (highestOversamplingFactor);
     plugin.reset (static_cast<float> (sampleRate) * highestOversamplingFactor);
     resetForOversampling (requestedOversamplingChoice());
     for (auto& sensor : plugin.rmsSensors)
         sensor.reset (hostSampleRate);
+    bypassLine.clear();
+    reportLatency();
+}
+
+void KvPluginAudioProcessor::reportLatency()
+{
+    const auto latency =
+        static_cast<int> (static_cast<std::int64_t> (sampleRateConverter.tapsPerPhase - 1) +
+                          std::max<std::int64_t> (plugin.latencySamples, 0) /
+                              static_cast<std::int64_t> (sampleRateConverter.oversamplingFactor));
+    if (latency != getLatencySamples())
+        setLatencySamples (latency); // tells the host
 }
 
 void KvPluginAudioProcessor::applyPendingChanges() noexcept
@@ -165,7 +201,19 @@ void KvPluginAudioProcessor::applyPendingChanges() noexcept
     }
 }
 
+// A plug-in's own bypass is the host's, so it keeps time the same way, with
+// oversampling too: the DSP object's own bypass path only keeps its lines fed.
 void KvPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, bypassParameter != nullptr && bypassParameter->getValue() >= 0.5f);
+}
+
+void KvPluginAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processAudio (buffer, true);
+}
+
+void KvPluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -200,13 +248,24 @@ void KvPluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
                 }
             }
 
-    const auto latency =
-        static_cast<int> (static_cast<std::int64_t> (sampleRateConverter.tapsPerPhase - 1) +
-                          std::max<std::int64_t> (plugin.latencySamples, 0) /
-                              static_cast<std::int64_t> (sampleRateConverter.oversamplingFactor));
-    if (latency != getLatencySamples())
-        setLatencySamples (latency); // tells the host
+    reportLatency();
+    const int latency = getLatencySamples();
 
+    for (int start = 0; start < numSamples; start += bypassLine.longestBlock())
+    {
+        const int n = std::min (bypassLine.longestBlock(), numSamples - start);
+        float* l = left + start;
+        float* r = right != nullptr ? right + start : nullptr;
+        bypassLine.write (l, r != nullptr ? r : l, n);
+        processSamples (l, r, sideChain != nullptr ? sideChain + start : nullptr, n);
+        if (hostBypassed)
+            bypassLine.readDelayed (l, r, n, latency);
+    }
+}
+
+void KvPluginAudioProcessor::processSamples (float* left, float* right, const float* sideChain,
+                                             int numSamples)
+{
     const bool meterInput = plugin.meters.size() >= 2 && plugin.meters[0].showRms;
     const bool meterOutput = plugin.meters.size() >= 2 && plugin.meters[1].showRms;
     for (int i = 0; i < numSamples; ++i)

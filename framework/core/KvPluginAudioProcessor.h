@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BypassLine.h"
 #include "core/KvPluginParameterSync.h"
 #include "core/Plugin.h"
 #include "core/SampleRateConverter.h"
@@ -32,6 +33,11 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override {}
     void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // The host's bypass: the input delayed by the reported latency, while the
+    // DSP object runs on unheard, so that switching back replays nothing stale.
+    void processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    // A plug-in's own "Bypass" toggle, which the host then shows as its bypass.
+    juce::AudioProcessorParameter* getBypassParameter() const override { return bypassParameter; }
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
@@ -67,12 +73,17 @@ private:
     void applyPendingChanges() noexcept;
     void resetForOversampling (int choice);
     int requestedOversamplingChoice() const noexcept;
+    void reportLatency();
+    void processAudio (juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    void processSamples (float* left, float* right, const float* sideChain, int numSamples);
 
     const juce::String name;
     Zorv::ParameterSync parameterSync;
     std::atomic<float>* oversamplingIndex = nullptr;
     std::atomic<std::uint32_t> restoreRequests{0};
     std::uint32_t restoresApplied = 0;
+    juce::AudioProcessorParameter* bypassParameter = nullptr;
+    Zorv::BypassLine bypassLine;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvPluginAudioProcessor)
 };

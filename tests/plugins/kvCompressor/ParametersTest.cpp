@@ -69,8 +69,9 @@ TEST (CompressorParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDe
     auto plugin = CompressorHost::load();
     ASSERT_NE (plugin, nullptr);
     const auto& parameters = plugin->instance().getParameters();
-    // JUCE's VST3 client appends the host's own bypass parameter.
-    ASSERT_EQ (parameters.size(), int (expectedParameters.size()) + 1);
+    // The compressor's own "Bypass" is the host's bypass, so JUCE's VST3
+    // client appends none of its own.
+    ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
 
     for (size_t i = 0; i < expectedParameters.size(); ++i)
     {
@@ -93,7 +94,9 @@ TEST (CompressorParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDe
             EXPECT_NEAR (p.getDefaultValue() * (stepsOf (e) - 1), e.defaultValue, 1e-6);
         }
     }
-    EXPECT_TRUE (parameters.getLast() == plugin->instance().getBypassParameter());
+    auto* bypass = plugin->instance().getBypassParameter();
+    ASSERT_NE (bypass, nullptr);
+    EXPECT_EQ (bypass->getName (1024), "Bypass");
 }
 
 TEST (CompressorParameters, IdentifiersStepsAndVersionHintsFollowTheRecords)

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace Zorv
+{
+// The host's bypass of a latent plug-in: the input, delayed by exactly the
+// latency the host is told, so that a bypassed track stays in time with the
+// others. It is written every block, bypassed or not, so switching either way
+// plays the input of the moment and nothing stale.
+//
+// Capacity is fixed at construction; write() and readDelayed() neither
+// allocate nor lock.
+class BypassLine
+{
+public:
+    BypassLine (int longestDelay, int longestBlock)
+        : maxDelay (longestDelay), maxBlock (longestBlock), capacity (longestDelay + longestBlock),
+          left (std::size_t (capacity)), right (std::size_t (capacity))
+    {
+    }
+
+    int longestBlock() const noexcept { return maxBlock; }
+
+    void clear() noexcept
+    {
+        std::fill (left.begin(), left.end(), 0.0f);
+        std::fill (right.begin(), right.end(), 0.0f);
+        writePosition = 0;
+    }
+
+    // Appends n frames, n at most longestBlock(); non-finite samples become 0,
+    // as on the processed path.
+    void write (const float* l, const float* r, int n) noexcept
+    {
+        const int first = std::min (n, capacity - writePosition);
+        copy (l, r, 0, writePosition, first);
+        copy (l, r, first, 0, n - first);
+        writePosition = wrap (writePosition + n);
+    }
+
+    // Replaces l and r (r may be null) with the n frames written last, each
+    // delayed by delay frames (clamped to longestDelay).
+    void readDelayed (float* l, float* r, int n, int delay) const noexcept
+    {
+        const int start = wrap (writePosition - n - std::clamp (delay, 0, maxDelay));
+        const int first = std::min (n, capacity - start);
+        paste (l, r, start, 0, first);
+        paste (l, r, 0, first, n - first);
+    }
+
+private:
+    int wrap (int position) const noexcept
+    {
+        if (position < 0)
+            position += capacity;
+        return position >= capacity ? position - capacity : position;
+    }
+
+    void copy (const float* l, const float* r, int from, int to, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            left[std::size_t (to + i)] = finiteOrZero (l[from + i]);
+            right[std::size_t (to + i)] = finiteOrZero (r[from + i]);
+        }
+    }
+
+    static float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
+
+    void paste (float* l, float* r, int from, int to, int n) const noexcept
+    {
+        std::memcpy (l + to, left.data() + from, sizeof (float) * std::size_t (std::max (n, 0)));
+        if (r != nullptr)
+            std::memcpy (r + to, right.data() + from, sizeof (float) * std::size_t (std::max (n, 0)));
+    }
+
+    const int maxDelay, maxBlock, capacity;
+    std::vector<float> left, right;
+    int writePosition = 0;
+};
+} // namespace Zorv
