@@ -92,7 +92,7 @@ public:
         // high band's gain relative to the broadband one, which f then restores.
         const float h = hfGateSc.process (detector).left;
         hfShelf.shelfGain = h / f;
-        const auto out = hfShelf.process (audio) * f;
+        const auto out = shelve (audio) * f;
         updatePeakLevel (2, {f, f});
         updatePeakLevel (3, {h, h});
         return updatePeakLevel (1, out);
@@ -191,6 +191,18 @@ private:
             default:
                 return in;
         }
+    }
+
+    // Like the side-chain filters, the shelf does not test its samples: an
+    // overflow would silence the audio for good, so it clears its history.
+    Zorv::Stereo<float> shelve (Zorv::Stereo<float> audio)
+    {
+        const auto y = hfShelf.process (audio);
+        if (std::isfinite (y.left) && std::isfinite (y.right))
+            return y;
+        hfShelf.band.leftState = {};
+        hfShelf.band.rightState = {};
+        return {};
     }
 
     // The filters do not test their samples: a non-finite value, from an

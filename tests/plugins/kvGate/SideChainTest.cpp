@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ struct ListenCase
     RateCase rate;
     bool external;
 };
+
+void PrintTo (const ListenCase& c, std::ostream* os)
+{
+    GateHost::PrintTo (c.rate, os);
+    *os << (c.external ? ", External" : ", Internal");
+}
 
 class GateListen : public testing::TestWithParam<ListenCase>
 {
@@ -197,6 +204,11 @@ struct KeyingCase
     double hpf, lpf, toneHz;
     bool opens;
 };
+
+void PrintTo (const KeyingCase& c, std::ostream* os)
+{
+    *os << "SC HPF " << c.hpf << " Hz, SC LPF " << c.lpf << " Hz, tone " << c.toneHz << " Hz";
+}
 
 class GateSideChainFilters : public testing::TestWithParam<KeyingCase>
 {
