@@ -61,6 +61,12 @@ const std::vector<Heard> heardCases = {
      8000,
      {},
      [] (const Sections& s) { return s.hiHigh + s.hiLow * s.loHigh + s.loLow; }},
+    // Hi Xover below Lo Xover: a narrower, attenuated Mid band, by the same sum.
+    {"CrossedCrossovers",
+     2000,
+     500,
+     {},
+     [] (const Sections& s) { return s.hiHigh + s.hiLow * s.loHigh + s.loLow; }},
     {"SoloHigh", 200, 4000, {{"tg:Solo:High", 1}}, [] (const Sections& s) { return s.hiHigh; }},
     {"SoloMid", 200, 4000, {{"tg:Solo:Mid", 1}}, [] (const Sections& s) { return s.hiLow * s.loHigh; }},
     {"SoloLow", 200, 4000, {{"tg:Solo:Low", 1}}, [] (const Sections& s) { return s.loLow; }},

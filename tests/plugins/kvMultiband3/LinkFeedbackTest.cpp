@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <string>
 
 using Multiband3Host::Settings;
@@ -59,6 +60,11 @@ struct Rendering
     double rate;
     int oversampling;
 };
+
+void PrintTo (const Rendering& r, std::ostream* os)
+{
+    *os << r.rate << " Hz, oversampling choice " << r.oversampling;
+}
 
 class Multiband3Link : public testing::TestWithParam<Rendering>
 {

@@ -138,3 +138,16 @@ TEST (Multiband3Parameters, RecordsCarryUnitsCentresMetersAndLayout)
     EXPECT_EQ (dsp->uiSpec.meterDots, 25);
     EXPECT_EQ (dsp->latencySamples, 0);
 }
+
+// No lookahead: the only latency is the oversampling converter's.
+TEST (Multiband3Parameters, ReportsOnlyTheConverterLatency)
+{
+    const auto in = BundleHost::sine (0.1, 1000.0, 2048, 48000.0);
+    for (int oversampling = 0; oversampling < 4; ++oversampling)
+    {
+        SCOPED_TRACE (oversampling);
+        BundleHost::Options options;
+        options.settings = {{"Oversampling", double (oversampling)}};
+        EXPECT_EQ (BundleHost::render (KVMULTIBAND3_BUNDLE, in, options).latency, oversampling == 0 ? 0 : 23);
+    }
+}
