@@ -58,12 +58,9 @@ TEST (Multiband3Parameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDe
     ASSERT_NE (plugin, nullptr);
     const auto expected = expectedParameters();
     const auto& parameters = plugin->instance().getParameters();
-    // The host's bypass is either the plug-in's own "Bypass" or one that
-    // JUCE's VST3 client appends.
-    ASSERT_GE (parameters.size(), int (expected.size()));
-    ASSERT_LE (parameters.size(), int (expected.size()) + 1);
-    const auto* hostBypass = plugin->instance().getBypassParameter();
-    EXPECT_TRUE (hostBypass == parameters[20] || hostBypass == parameters.getLast());
+    // The plug-in's own "Bypass" is the host's bypass, so JUCE appends none.
+    ASSERT_EQ (parameters.size(), int (expected.size()));
+    EXPECT_EQ (plugin->instance().getBypassParameter(), parameters[20]);
     for (size_t i = 0; i < expected.size(); ++i)
     {
         const auto& e = expected[i];
