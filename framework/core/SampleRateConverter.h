@@ -45,9 +45,10 @@ public:
     Stereo<float> process (Stereo<float> in) noexcept;
 
     // The same for count host samples, with the same output bits as count
-    // calls of process(). beforeHostSample(i) runs before the component sees
-    // sample i, so that the caller can hand it per-sample values such as a
-    // side-chain sample. The outputs may be the input arrays; a null outRight
+    // calls of process(); the inputs must be finite. beforeHostSample(i) runs
+    // before the component sees sample i, so that the caller can hand it
+    // per-sample values such as a side-chain sample. The outputs may be the
+    // input arrays (in place, and mono with inRight = inLeft); a null outRight
     // drops the right channel.
     template <typename BeforeHostSample>
     void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
