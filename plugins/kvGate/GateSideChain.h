@@ -6,8 +6,10 @@
 #include "dsp/Math.h"
 #include "dsp/PeakSensors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Zorv::Gate
 {
@@ -19,6 +21,7 @@ namespace Zorv::Gate
 // the range. The gain follows the target through a one-pole smoother in dB
 // whose coefficient exp(-2200 / (fs attackMs)) makes attackMs the 10 to 90
 // percent time of every change, the opening as well as the release steps.
+// The owner calls update() after changing any setting.
 class Sc : public ComponentBase<Stereo<float>>
 {
 public:
@@ -47,7 +50,7 @@ public:
         const float envelope = sensor.process (l > r ? l : r);
 
         float wanted = rangeDb;
-        if (db (envelope) > thresholdDb)
+        if (envelope >= openingLevel) // db (envelope) > thresholdDb
         {
             holdCounter = holdSamples;
             wanted = openDb;
@@ -67,7 +70,12 @@ public:
 
         const float s = std::isfinite (smoothedGainDb) ? smoothedGainDb : 0.0f;
         smoothedGainDb = std::fma (attackCoef, s, (1.0f - attackCoef) * targetGainDb);
-        const float gain = Math::pow (10.0f, smoothedGainDb / 20.0f);
+        // A settled gate repeats its gain: the exponential only when it moves.
+        if (smoothedGainDb != gainDbOfGain)
+        {
+            gainDbOfGain = smoothedGainDb;
+            gain = Math::pow (10.0f, smoothedGainDb / 20.0f);
+        }
         return {gain, gain};
     }
 
@@ -81,6 +89,7 @@ public:
                                             (static_cast<double> (stepDenominator) + 1e-20));
         holdSamples = Math::saturatingCast<std::int32_t> (
             std::round (static_cast<double> (holdMs) * 0.001 * static_cast<double> (sampleRate)));
+        openingLevel = lowestLevelAbove (thresholdDb);
         sensor.update();
     }
 
@@ -94,5 +103,29 @@ public:
         targetGainDb = -100.0f;
         update();
     }
+
+private:
+    // The smallest level whose dB value lies above thresholdDb, found once
+    // here so that process() compares levels instead of taking a logarithm
+    // per sample; infinity when no level does (a NaN threshold, or one above
+    // the loudest float).
+    static float lowestLevelAbove (float thresholdDb)
+    {
+        constexpr float loudest = std::numeric_limits<float>::max();
+        if (!(db (loudest) > thresholdDb))
+            return std::numeric_limits<float>::infinity();
+        // db() is minus infinity below epsilon, so no smaller level can qualify.
+        float x = std::clamp (Math::pow (10.0f, thresholdDb / 20.0f), std::numeric_limits<float>::epsilon(),
+                              loudest);
+        while (x > std::numeric_limits<float>::epsilon() && db (std::nextafter (x, 0.0f)) > thresholdDb)
+            x = std::nextafter (x, 0.0f);
+        while (!(db (x) > thresholdDb))
+            x = std::nextafter (x, loudest);
+        return x;
+    }
+
+    float openingLevel = std::numeric_limits<float>::infinity();
+    float gainDbOfGain = std::numeric_limits<float>::quiet_NaN(); // the dB value gain was computed from
+    float gain = 0.0f;
 };
 } // namespace Zorv::Gate

@@ -289,45 +289,62 @@ TEST (GateParameters, AHighBandHoldLongerThanTheHoldTakesEffectOnceTheHoldAllows
     EXPECT_GT (differences, length / 4);
 }
 
-// Meter feeds: "GR" the broadband gain, "HF GR" the high band's in the
-// dual-band mode and the broadband gain otherwise; "GR" reads 1 when bypassed.
+// Meter feeds, through the processor as the editor reads them: "GR" the
+// broadband gain, "HF GR" the high band's in the dual-band mode and the
+// broadband gain otherwise; "GR" reads 1 when bypassed.
 TEST (GateParameters, MetersShowTheGainsOfTheBands)
 {
-    const auto gate = makeGate();
-    gate->gateSc.thresholdDb = -30.0f;
-    gate->gateSc.rangeDb = -40.0f;
-    gate->gateSc.holdMs = 1000.0f;
-    gate->hfHoldMs = 10.0f;
-    gate->hfReleaseMs = 20.0f;
-    gate->reset (48000.0f);
-    const auto run = [&] (float amplitude, int samples)
+    const auto processor = std::make_unique<KvPluginInstance<kvGate>> ("kvGate");
+    const auto set = [&] (const char* id, float value)
     {
-        for (int i = 0; i < samples; ++i)
-            gate->process ({amplitude, amplitude});
+        auto* p = processor->valueTreeState.getParameter (id);
+        ASSERT_NE (p, nullptr) << id;
+        p->setValueNotifyingHost (p->convertTo0to1 (value));
     };
-    const auto take = [&] (std::size_t meter) { return gate->takePeakLevel (meter); };
+    set ("Threshold", -30.0f);
+    set ("Range", -40.0f);
+    set ("Hold", 1000.0f);
+    set ("HF_Hold", 10.0f);
+    set ("HF_Release", 20.0f);
+    processor->prepareToPlay (48000.0, 512);
 
-    run (0.0f, 48000); // closed at the range
+    // Stereo main bus and the mono side chain.
+    juce::AudioBuffer<float> buffer (3, 480);
+    juce::MidiBuffer midi;
+    const auto run = [&] (float amplitude, int blocks)
+    {
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int c = 0; c < 3; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample (c, i, c < 2 ? amplitude : 0.0f);
+            processor->processBlock (buffer, midi);
+        }
+    };
+    auto& dsp = processor->plugin;
+    const auto take = [&] (std::size_t meter) { return dsp.takePeakLevel (meter); };
+
+    run (0.0f, 100); // closed at the range
     take (2);
     take (3);
-    run (0.0f, 100);
+    run (0.0f, 1);
     const auto closed = take (2);
     EXPECT_NEAR (20.0 * std::log10 (closed.left), -40.0, 0.01);
     EXPECT_EQ (closed.left, closed.right);
     EXPECT_EQ (take (3).left, closed.left);
 
-    gate->dualBand = true;
-    gate->update();
-    run (0.5f, 4800); // open
-    run (0.0f, 4800); // 100 ms later: the high band has closed, the broadband gate still holds
+    set ("Dual_Band", 1.0f);
+    run (0.5f, 10); // open
+    run (0.0f, 10); // 100 ms later: the high band has closed, the broadband gate still holds
     take (2);
     take (3);
-    run (0.0f, 100);
+    run (0.0f, 1);
     EXPECT_NEAR (take (2).left, 1.0f, 1e-4f);
     EXPECT_NEAR (20.0 * std::log10 (take (3).left), -40.0, 0.05);
 
-    gate->bypass = true;
-    gate->update();
-    run (0.0f, 100);
+    set ("Bypass", 1.0f);
+    run (0.0f, 1);
+    take (2);
+    run (0.0f, 1);
     EXPECT_EQ (take (2).left, 1.0f);
 }
