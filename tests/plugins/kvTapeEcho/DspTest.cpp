@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace
@@ -97,4 +99,33 @@ TEST (TapeEchoDsp, MetersShowTheInputAndTheOutput)
             EXPECT_EQ (out.right, in.right);
         }
     }
+}
+
+// Non-finite input never reaches the delays or filters, and growing echoes
+// stay finite, held by the drive curve. (The dry share of a non-finite sample
+// is not finite; the processor replaces such an output by 0.)
+TEST (TapeEchoDsp, NonFiniteInputAndRunawayFeedbackStayFinite)
+{
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity(), 3.0e38f};
+    auto dsp = std::make_unique<kvTapeEcho>();
+    dsp->feedbackPercent = 200.0f;
+    dsp->drive = -20.0f;
+    dsp->softClip = false;
+    dsp->timeLeft = 20.0f;
+    dsp->noise = 0.0f;
+    dsp->reset (rate);
+    float largest = 0.0f;
+    for (int n = 0; n < 5 * int (rate); ++n)
+    {
+        const float x = n % 997 == 0 ? bad[(n / 997) % 4] : 0.5f * std::sin (0.01f * float (n));
+        const auto y = dsp->process ({x, -x});
+        if (!std::isfinite (x))
+            continue;
+        ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right)) << n;
+        largest = std::max ({largest, std::fabs (y.left), std::fabs (y.right)});
+    }
+    // The drive output is at most 1.15 / 0.1; the filters lift it a little.
+    EXPECT_LT (largest, 20.0f);
+    EXPECT_GT (largest, 5.0f); // the echoes did grow
 }

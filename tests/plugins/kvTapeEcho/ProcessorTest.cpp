@@ -191,3 +191,31 @@ TEST (TapeEchoProcessor, UpdateRunsOnlyOnTheAudioThread)
     EXPECT_EQ (dsp.offThread.load(), 0);
     EXPECT_EQ (dsp.overlaps.load(), 0);
 }
+
+// The host's tempo reaches the synchronised times at the next block, and only
+// while "Sync" is on.
+TEST (TapeEchoProcessor, TheHostTempoMovesTheSynchronisedTimes)
+{
+    auto processor = std::make_unique<Processor> ("kvTapeEcho");
+    PlayHead playHead;
+    processor->setPlayHead (&playHead);
+    setValue (*processor, "Sync", 1.0f);
+    setValue (*processor, "Subdev_L", 0.0f); // half
+    processor->prepareToPlay (48000.0, 64);
+    auto& dsp = dspOf (*processor);
+    runBlock (*processor);
+    EXPECT_FLOAT_EQ (dsp.timeLeft, 1000.0f);
+    playHead.bpm = 90.0;
+    runBlock (*processor);
+    EXPECT_FLOAT_EQ (dsp.timeLeft, 60.0f / 90.0f * 2.0f * 1000.0f);
+    EXPECT_EQ (dsp.delayLeft.delayMs, dsp.timeLeft);
+    EXPECT_EQ (dsp.delayRight.delayMs, dsp.timeLeft); // linked, no offset
+
+    setValue (*processor, "Sync", 0.0f);
+    setValue (*processor, "Time_Left", 250.0f);
+    runBlock (*processor);
+    playHead.bpm = 100.0;
+    runBlock (*processor);
+    EXPECT_FLOAT_EQ (dsp.timeLeft, 250.0f);
+    processor->setPlayHead (nullptr);
+}
