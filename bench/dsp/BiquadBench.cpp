@@ -5,7 +5,8 @@
 #include <array>
 #include <cmath>
 
-// Arithmetic each band states, per channel and sample (so twice per stereo sample):
+// Arithmetic each band states, per channel and sample (so twice per stereo sample),
+// in double on a float input and output:
 //   EqBandStereo:  1 multiplication and 4 fused multiply-adds, 4 state moves
 //   EqBand6Stereo: the same plus 1 division, the six coefficients read through a pointer
 // Only the last two multiply-adds depend on the previous output. Reference_Biquad
@@ -43,25 +44,26 @@ void Reference_Biquad (benchmark::State& state)
 {
     const auto c = Biquad::calcCoeffs5 (bell, Bench::benchRate);
     const auto& input = Bench::testSignal();
-    float lx1 = 0, lx2 = 0, ly1 = 0, ly2 = 0, rx1 = 0, rx2 = 0, ry1 = 0, ry2 = 0;
+    double lx1 = 0, lx2 = 0, ly1 = 0, ly2 = 0, rx1 = 0, rx2 = 0, ry1 = 0, ry2 = 0;
     for (auto _ : state)
     {
         Stereo<float> sum{};
         for (const auto& x : input)
         {
-            float l = c[1] * lx1;
-            l = std::fma (c[0], x.left, l);
+            const double lx = x.left, rx = x.right;
+            double l = c[1] * lx1;
+            l = std::fma (c[0], lx, l);
             l = std::fma (c[2], lx2, l);
             l = std::fma (-c[3], ly1, l);
             l = std::fma (-c[4], ly2, l);
-            float r = c[1] * rx1;
-            r = std::fma (c[0], x.right, r);
+            double r = c[1] * rx1;
+            r = std::fma (c[0], rx, r);
             r = std::fma (c[2], rx2, r);
             r = std::fma (-c[3], ry1, r);
             r = std::fma (-c[4], ry2, r);
-            lx2 = lx1, lx1 = x.left, ly2 = ly1, ly1 = l;
-            rx2 = rx1, rx1 = x.right, ry2 = ry1, ry1 = r;
-            sum += Stereo<float>{l, r};
+            lx2 = lx1, lx1 = lx, ly2 = ly1, ly1 = l;
+            rx2 = rx1, rx1 = rx, ry2 = ry1, ry1 = r;
+            sum += Stereo<float>{static_cast<float> (l), static_cast<float> (r)};
         }
         benchmark::DoNotOptimize (sum);
     }

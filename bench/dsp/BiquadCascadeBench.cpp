@@ -5,8 +5,9 @@
 #include <array>
 
 // Arithmetic per channel and sample: N sections of 1 multiplication and 4 fused
-// multiply-adds each (the direct form I of EqBandStereo), 2 history moves per
-// section; twice that per stereo sample.
+// multiply-adds each in double (the direct form I of EqBandStereo), 4 history
+// moves and the output's rounding to float per section; twice that per stereo
+// sample.
 
 namespace
 {

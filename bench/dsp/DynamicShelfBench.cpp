@@ -7,8 +7,9 @@
 // Arithmetic per stereo sample: the moving half of the coefficients once (one
 // square root and about 8 operations; the fixed-zeros shelf adds 2 divisions and
 // the check that keeps its poles inside the unit circle), then EqBand6Stereo: per
-// channel 1 multiplication, 4 fused multiply-adds and 1 division. The gain moves
-// every sample, as a side chain drives it.
+// channel 1 multiplication, 4 fused multiply-adds and 1 division. The gain's own
+// terms are floats, the coefficients and the filter doubles. The gain moves every
+// sample, as a side chain drives it.
 
 namespace
 {

@@ -4,7 +4,8 @@
 
 // Arithmetic per channel and sample: LowPass 1 subtraction, 1 multiplication and
 // 1 fused multiply-add; LowPassAveraged one addition and one multiplication more;
-// HighPass 1 addition, 1 subtraction and 1 multiplication.
+// HighPass 1 addition, 1 subtraction and 1 multiplication; all in double on a
+// float input and output.
 
 namespace
 {

@@ -68,12 +68,15 @@ inline void keepPolesInside (double a0, double& a1, double& a2)
 {
     if (!(std::fabs (a2) < a0))
         a2 = std::copysign (std::nextafter (a0, 0.0), a2);
-    // a0 + a2 rounded, and what the rounding dropped (exact, since |a2| < a0).
+    // A value below the rounded a0 + a2 lies below the exact sum; the rounded sum
+    // itself does when the rounding dropped a positive part (found exactly,
+    // since |a2| < a0).
     const double sum = a0 + a2;
-    const double dropped = a2 - (sum - a0);
-    const double below = dropped > 0.0 ? sum : std::nextafter (sum, 0.0);
-    if (!(std::fabs (a1) <= below))
-        a1 = std::copysign (below, a1);
+    if (!(std::fabs (a1) < sum))
+    {
+        const double dropped = a2 - (sum - a0);
+        a1 = std::copysign (dropped > 0.0 ? sum : std::nextafter (sum, 0.0), a1);
+    }
 }
 
 // {b0, b1, b2, a0, a1, a2}. Off, unknown shapes, a setting that is not a number

@@ -7,7 +7,10 @@
 // with wc = 2 pi shelfFreq / sampleRate. The moving half of the coefficients is
 // recomputed from shelfGain before every sample. The terms and coefficients are
 // doubles: next to the 4 and 8 of the transform, wc^2 of a low shelf at
-// 1.536 MHz would keep a few bits at most in float.
+// 1.536 MHz would keep a few bits at most in float. The gain's own terms (sqrt G,
+// 4 G, 4 / G) are formed in float, as the gain comes: their rounding is that of
+// a gain one float step away, and they cancel in the coefficient sums that set
+// the response near DC.
 
 #include "core/ComponentBase.h"
 #include "core/Sample.h"
@@ -94,12 +97,13 @@ public:
     // number leaves the signal as it is.
     void calcCoeffsProcess() override
     {
-        const double g = std::isnan (shelfGain) ? 1.0 : std::clamp (shelfGain, 0.0f, maxShelfGain);
+        const float g = std::isnan (shelfGain) ? 1.0f : std::clamp (shelfGain, 0.0f, maxShelfGain);
         const double r = Math::sqrt (g);
+        const double g4 = 4.0f * g;
         auto& c = band.coeffs6;
-        c[0] = std::fma (twoWcZeroQ, r, wc2) + 4.0 * g;
-        c[1] = 2.0 * (wc2 - 4.0 * g);
-        c[2] = std::fma (-twoWcZeroQ, r, wc2) + 4.0 * g;
+        c[0] = std::fma (twoWcZeroQ, r, wc2) + g4;
+        c[1] = 2.0 * (wc2 - g4);
+        c[2] = std::fma (-twoWcZeroQ, r, wc2) + g4;
     }
 };
 
@@ -117,12 +121,12 @@ public:
     }
 
     // A gain that is not a number leaves the signal as it is; 0 is held at the
-    // smallest gain instead of dividing by it. 4 v is exactly 4 / G.
+    // smallest gain instead of dividing by it.
     void calcCoeffsProcess() override
     {
-        const double g = std::isnan (shelfGain) ? 1.0 : std::clamp (shelfGain, minShelfGain, maxShelfGain);
-        const double v = 1.0 / g;
-        const double u = 4.0 * v;
+        const float g = std::isnan (shelfGain) ? 1.0f : std::clamp (shelfGain, minShelfGain, maxShelfGain);
+        const float v = 1.0f / g;
+        const double u = 4.0f / g;
         const double r = Math::sqrt (v);
         auto& c = band.coeffs6;
         c[3] = std::fma (twoWcPoleQ, r, wc2) + u;

@@ -41,7 +41,8 @@ std::size_t audioRateSettle (const Chain<N>& c)
     return static_cast<std::size_t> (c.rate * 0.15f);
 }
 
-// The slowest section's settling; 2 q covers the poles of a +6 dB boost.
+// The slowest section's settling; 2 q covers the slower poles of bells and
+// shelves within +-12 dB.
 template <std::size_t N>
 std::size_t slowestSectionSettle (const Chain<N>& c)
 {

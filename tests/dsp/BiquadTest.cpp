@@ -89,8 +89,8 @@ std::vector<double> lowProbeFrequencies (const Band& b)
     return {0.0, 5.0, b.settings.freq, 2.0 * b.settings.freq, 1000.0, 10000.0};
 }
 
-// The poles of a boosting shelf or bell sit up to a factor sqrt(A) closer to
-// the circle than q says: 2 q covers +6 dB.
+// The poles of a boosting bell and of a cutting high shelf die away up to twice
+// as slowly as q says (within +-12 dB): 2 q covers them.
 std::size_t lowSectionSettle (const Band& b)
 {
     return Zorv::Test::settleSamples (b.settings.freq, 2.0 * b.settings.q, b.rate);

@@ -65,16 +65,21 @@ inline std::string frequencyList (const std::vector<double>& freqs)
 // the start has died away (settle samples) left + i right = H e^(i w n). Averaged
 // over the next 16384 samples; both channels must run the same filter, which
 // keeps every single sample of the product within 0.1 % (plus the rounding
-// noise) of the average.
+// noise) of the average. The exponential advances by one multiplication per
+// sample and is recomputed every 1024 samples, before its rounding can build up.
 template <typename Filter>
 Response sineResponse (Filter& filter, double freq, double rate, std::size_t settle, double noise = 1e-4)
 {
     const double w = 2.0 * 3.14159265358979323846 * freq / rate;
+    const Response step = std::polar (1.0, w);
     const std::size_t average = 16384;
     std::vector<Response> products;
-    for (std::size_t n = 0; n < settle + average; ++n)
+    products.reserve (average);
+    Response e = 1.0;
+    for (std::size_t n = 0; n < settle + average; ++n, e *= step)
     {
-        const Response e = std::polar (1.0, w * static_cast<double> (n));
+        if (n % 1024 == 0)
+            e = std::polar (1.0, w * static_cast<double> (n));
         const Stereo<float> y =
             filter.process ({static_cast<float> (e.real()), static_cast<float> (e.imag())});
         if (n >= settle)
