@@ -117,10 +117,9 @@ TEST (BiquadDesign, KeepsFrequenciesAtOrAboveNyquistJustBelowIt)
     }
 }
 
-// At 1.536 MHz the single-precision poles of a 20 Hz section round onto or
-// outside the unit circle; the designs pull them back in. The impulse response
-// must die away, and a high-pass there still passes the audio band (with the
-// rounding noise of single precision that close to DC, about -40 dB).
+// At 1.536 MHz the poles of a 20 Hz section lie within 1e-4 of the unit circle
+// (in float they would round onto or outside it). The impulse response must die
+// away, and a high-pass there passes the audio band without rounding noise.
 TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
 {
     const float rate = 1536000.0f;
@@ -152,9 +151,8 @@ TEST (BiquadDesign, KeepsLowSectionsAtTheHighestRateStable)
     highPass.settings = {Shape::HighPass, 20.0f, 0.0f, 0.707f};
     highPass.reset (rate);
     for (double f : {1000.0, 10000.0, 20000.0})
-        EXPECT_NEAR (20.0 *
-                         std::log10 (std::abs (Zorv::Test::sineResponse (highPass, f, rate, 1 << 20, 0.05))),
-                     0.0, 0.1)
+        EXPECT_NEAR (20.0 * std::log10 (std::abs (Zorv::Test::sineResponse (highPass, f, rate, 1 << 20))),
+                     0.0, 0.01)
             << f << " Hz";
     highPass.reset (rate);
     float y = 1.0f;
