@@ -68,6 +68,8 @@ public:
         updatePeakLevel (0, in);
         if (bypass)
         {
+            // The side chain rests while bypassed; its listen line hears
+            // silence, so listening afterwards replays nothing from before.
             listenDelay.process ({});
             updatePeakLevel (1, delayed);
             updatePeakLevel (2, {1.0f, 1.0f});
