@@ -43,18 +43,22 @@ cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 cmake --build "$build/tsan" -j "$jobs" --target core_concurrency_tests
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_gtest "$build/tsan/tests/core/core_concurrency_tests"
 
-step "state fuzzer (libFuzzer, ASan, UBSan) for ${fuzz_seconds}s"
+# The processor's parser in-process, and the built bundles restored through
+# their VST3 component as a DAW restores them; the time is split between the two.
+step "state fuzzers (libFuzzer, ASan, UBSan) for ${fuzz_seconds}s"
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
 cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_C_FLAGS="$sanitizers" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DZORV_JUCE_HOSTING=OFF -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_FUZZERS=ON
-cmake --build "$build/fuzz" -j "$jobs" --target state_fuzzer
-corpus="$build/fuzz/corpus"
-"$root/fuzz/make-seeds.sh" "$corpus"
-"$build/fuzz/fuzz/state_fuzzer" -max_total_time="$fuzz_seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
-    -dict="$root/fuzz/state.dict" "$corpus"
+    -DZORV_JUCE_HOSTING=ON -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_FUZZERS=ON
+cmake --build "$build/fuzz" -j "$jobs" --target state_fuzzer component_state_fuzzer
+for fuzzer in state_fuzzer component_state_fuzzer; do
+    corpus="$build/fuzz/corpus/$fuzzer"
+    "$root/fuzz/make-seeds.sh" "$corpus"
+    "$build/fuzz/fuzz/$fuzzer" -max_total_time="$(((fuzz_seconds + 1) / 2))" -max_len=4096 -timeout=10 \
+        -print_final_stats=1 -dict="$root/fuzz/state.dict" "$corpus"
+done
 
 step "native tests"
 ctest --test-dir "$build/release" --output-on-failure --no-tests=error -j "$jobs"
