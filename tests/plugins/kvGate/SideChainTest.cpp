@@ -123,79 +123,99 @@ INSTANTIATE_TEST_SUITE_P (RatesAndModes, GateListen,
                                      (info.param.external ? "_External" : "_Internal");
                           });
 
+namespace
+{
+class GateKeying : public testing::TestWithParam<RateCase>
+{
+};
+} // namespace
+
 // "External": a loud side chain from a WAV file opens the gate on a main
 // input that would open it by itself; silent or missing, it keeps it at the range.
-TEST (GateSideChain, ExternalKeysTheGateFromTheSideChain)
+TEST_P (GateKeying, ExternalKeysTheGateFromTheSideChain)
 {
-    const int second = int (rate), length = 3 * second / 2, half = second / 2, measured = 4800;
+    const auto c = GetParam();
+    const int second = int (c.rate), length = 3 * second / 2, half = second / 2,
+              measured = int (0.1 * c.rate);
     const auto sideChain = throughWavFile (GateHost::makeAudio (
-        1, length, rate,
+        1, length, c.rate,
         [=] (int, int i)
         { return i >= half && i < 2 * half ? float (0.5 * std::sin (2.0 * M_PI * i / 48.0)) : 0.0f; }));
     ASSERT_EQ (sideChain.samples.getNumSamples(), length);
-    const auto in = GateHost::sine (GateHost::amplitude (-10.0), 1000.0, length, rate);
+    const auto in = GateHost::sine (GateHost::amplitude (-10.0), 1000.0, length, c.rate);
 
-    GateHost::Options options;
-    options.settings = keyingSettings ("External");
+    auto options = GateHost::optionsFor (c, keyingSettings ("External"));
     options.sideChain = &sideChain;
     const auto keyed = GateHost::render (in, options);
     ASSERT_EQ (keyed.audio.samples.getNumSamples(), length);
     options.sideChain = nullptr;
     const auto unkeyed = GateHost::render (in, options);
-    options.settings = keyingSettings ("Internal");
-    const auto internal = GateHost::render (in, options);
+    const auto internal = GateHost::render (in, GateHost::optionsFor (c, keyingSettings ("Internal")));
 
+    // Windows of the input, read from the output that carries them. With
+    // oversampling the side chain reaches the DSP object without the
+    // converter's filter, so ahead of the audio: the windows keep 2 ms clear
+    // of the burst's edges.
+    const int delay = keyed.latency, margin = GateHost::samplesIn (2.0, c.rate);
+    const double tolerance = c.oversampling == 0 ? 0.01 : 0.05;
+    const auto gain = [&] (const GateHost::Rendered& out, int channel, int start)
+    { return GateHost::windowGainDb (in, out.audio, channel, start + delay, measured, delay); };
     for (int channel = 0; channel < 2; ++channel)
     {
-        EXPECT_NEAR (GateHost::windowGainDb (in, keyed.audio, channel, half - measured, measured), -40.0,
-                     0.01);
-        EXPECT_NEAR (GateHost::windowGainDb (in, keyed.audio, channel, 2 * half - measured, measured), 0.0,
-                     0.01);
+        EXPECT_NEAR (gain (keyed, channel, half - measured - margin), -40.0, tolerance);
+        EXPECT_NEAR (gain (keyed, channel, 2 * half - measured - margin), 0.0, tolerance);
         // Hold 50 ms, then 40 dB at 20 dB per 100 ms: closed again 250 ms after the burst.
-        EXPECT_NEAR (GateHost::windowGainDb (in, keyed.audio, channel, length - measured, measured), -40.0,
-                     0.01);
-        for (int start : {measured, half, length - measured})
-            EXPECT_NEAR (GateHost::windowGainDb (in, unkeyed.audio, channel, start, measured), -40.0, 0.01);
-        EXPECT_NEAR (GateHost::windowGainDb (in, internal.audio, channel, half - measured, measured), 0.0,
-                     0.01);
+        EXPECT_NEAR (gain (keyed, channel, length - measured - delay), -40.0, tolerance);
+        for (int start : {measured, half, length - measured - delay})
+            EXPECT_NEAR (gain (unkeyed, channel, start), -40.0, tolerance);
+        EXPECT_NEAR (gain (internal, channel, half - measured), 0.0, tolerance);
     }
 }
 
 // "Ignore": the side chain ducks the detector, so a tone that the side chain
 // carries as loudly as the input keeps the gate shut where "Internal" opens
 // it; with a silent side chain "Ignore" keys on the input as "Internal" does.
-TEST (GateSideChain, IgnoreKeepsTheGateShutOnWhatTheSideChainCarries)
+TEST_P (GateKeying, IgnoreKeepsTheGateShutOnWhatTheSideChainCarries)
 {
-    const int length = int (rate), start = int (0.1 * rate), measured = 4800;
-    const auto tone = GateHost::sine (GateHost::amplitude (-10.0), 1000.0, length, rate);
+    const auto c = GetParam();
+    const int length = int (c.rate), start = int (0.1 * c.rate), measured = int (0.1 * c.rate);
+    const auto tone = GateHost::sine (GateHost::amplitude (-10.0), 1000.0, length, c.rate);
     // The input's tone starts after the side chain's, whose ducker has settled by then.
     const auto in = GateHost::makeAudio (
-        2, length, rate, [&] (int c, int i) { return i < start ? 0.0f : tone.samples.getSample (c, i); });
+        2, length, c.rate, [&] (int ch, int i) { return i < start ? 0.0f : tone.samples.getSample (ch, i); });
     auto settings = keyingSettings ("Ignore");
     settings.push_back ({"Ignore_Sens", -40.0});
 
-    GateHost::Options options;
-    options.settings = settings;
+    auto options = GateHost::optionsFor (c, settings);
     options.sideChain = &tone;
     const auto ignored = GateHost::render (in, options);
     ASSERT_EQ (ignored.audio.samples.getNumSamples(), length);
     options.sideChain = nullptr;
     const auto alone = GateHost::render (in, options);
-    options.settings = keyingSettings ("Internal");
+    options = GateHost::optionsFor (c, keyingSettings ("Internal"));
     options.sideChain = &tone;
     const auto internal = GateHost::render (in, options);
 
+    const int delay = ignored.latency, ms = GateHost::samplesIn (1.0, c.rate);
+    const double tolerance = c.oversampling == 0 ? 0.01 : 0.05;
     for (int channel = 0; channel < 2; ++channel)
     {
-        // Shut all along: every millisecond of the tone stays at the range.
-        for (int i = start; i + 48 <= length; i += 48)
-            ASSERT_NEAR (GateHost::windowGainDb (in, ignored.audio, channel, i, 48), -40.0, 0.05) << i;
-        EXPECT_NEAR (GateHost::windowGainDb (in, alone.audio, channel, length - measured, measured), 0.0,
-                     0.01);
-        EXPECT_NEAR (GateHost::windowGainDb (in, internal.audio, channel, length - measured, measured), 0.0,
-                     0.01);
+        // Shut all along: every millisecond of the tone, from its first one
+        // on (which the converter's filter spreads), stays at the range.
+        for (int i = start + ms; i + ms + delay <= length; i += ms)
+            ASSERT_NEAR (GateHost::windowGainDb (in, ignored.audio, channel, i + delay, ms, delay), -40.0,
+                         0.05)
+                << i;
+        for (const auto* out : {&alone, &internal})
+            EXPECT_NEAR (
+                GateHost::windowGainDb (in, out->audio, channel, length - measured, measured - delay, delay),
+                0.0, tolerance);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, GateKeying,
+                          testing::Values (RateCase{44100.0, 0}, RateCase{48000.0, 0}, RateCase{48000.0, 1}),
+                          [] (const auto& info) { return GateHost::rateCaseName (info.param); });
 
 namespace
 {
