@@ -1,0 +1,5 @@
+#include "kvFilters.h"
+
+#include "core/KvPluginAudioProcessor.h"
+
+ZORV_PLUGIN_ENTRY (kvFilters)
