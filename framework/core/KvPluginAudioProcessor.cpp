@@ -261,6 +261,7 @@ void KvPluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
         if (hostBypassed)
             bypassLine.readDelayed (l, r, n, latency);
     }
+    plugin.publishPeakLevels();
 }
 
 void KvPluginAudioProcessor::processSamples (float* left, float* right, const float* sideChain,

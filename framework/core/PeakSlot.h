@@ -22,6 +22,18 @@ public:
         return unpack (word.exchange (pack (x), std::memory_order_relaxed));
     }
 
+    // Stores x where keeps(held, x) says it is a new peak; a take between
+    // the load and the store makes it compare again with the resting value.
+    template <typename Keeps>
+    void raise (Stereo<float> x, Keeps&& keeps) noexcept
+    {
+        auto held = word.load (std::memory_order_relaxed);
+        while (keeps (unpack (held), x) &&
+               !word.compare_exchange_weak (held, pack (x), std::memory_order_relaxed))
+        {
+        }
+    }
+
 private:
     static std::uint64_t pack (Stereo<float> x) noexcept
     {

@@ -29,8 +29,18 @@ Plugin::~Plugin() = default;
 
 Stereo<float> Plugin::takePeakLevel (std::size_t meterIndex) noexcept
 {
-    const float resting = meters[meterIndex].gainReduction ? 1.0f : 0.0f;
-    return peakLevels[meterIndex].exchange ({resting, resting});
+    return peakLevels[meterIndex].exchange (resting (meters[meterIndex].gainReduction));
+}
+
+void Plugin::publishPeakLevels() noexcept
+{
+    for (std::size_t i = 0; i < meters.size() && i < maxMeters; ++i)
+    {
+        const bool gainReduction = meters[i].gainReduction;
+        peakLevels[i].raise (blockPeaks[i], [=] (Stereo<float> held, Stereo<float> x)
+                             { return keeps (gainReduction, held, x); });
+        blockPeaks[i] = resting (gainReduction);
+    }
 }
 
 void Plugin::activateParameter (std::string_view name) noexcept
@@ -76,7 +86,10 @@ void Plugin::finaliseSpecs()
             if (toggle.target != nullptr)
                 toggle.defaultValue = *toggle.target;
     for (std::size_t i = 0; i < meters.size() && i < maxMeters; ++i)
+    {
         takePeakLevel (i); // a gain-reduction slot rests at unity, a level slot at 0
+        blockPeaks[i] = resting (meters[i].gainReduction);
+    }
     ready = true;
 }
 } // namespace Zorv

@@ -34,18 +34,22 @@ public:
 
     virtual void onTempoChanged() {}
 
-    // Raises the peak slot of a meter from x and returns x unchanged. A level
-    // slot keeps the pair whose larger magnitude is larger; a gain-reduction
-    // slot keeps the pair whose smaller gain is smaller. NaN compares false.
+    // Raises the block's peak of a meter from x and returns x unchanged. A
+    // level peak keeps the pair whose larger magnitude is larger; a
+    // gain-reduction peak keeps the pair whose smaller gain is smaller. NaN
+    // compares false. Plain audio-thread values: publishPeakLevels() hands them
+    // to the editor once a block.
     Stereo<float> updatePeakLevel (std::size_t meterIndex, Stereo<float> x) noexcept
     {
-        auto& slot = peakLevels[meterIndex];
-        const auto held = slot.load();
-        if (meters[meterIndex].gainReduction ? smaller (held) > smaller (x)
-                                             : std::fabs (bigger (held)) < std::fabs (bigger (x)))
-            slot.store (x);
+        auto& held = blockPeaks[meterIndex];
+        if (keeps (meters[meterIndex].gainReduction, held, x))
+            held = x;
         return x;
     }
+
+    // Raises the shared slots from this block's peaks and starts the next block
+    // at rest; the processor calls it at the end of every block.
+    void publishPeakLevels() noexcept;
 
     // Takes a meter's peak since the last call and leaves its resting value
     // (1 for a gain-reduction meter, 0 for a level meter).
@@ -60,6 +64,7 @@ public:
 
     LongRmsSensorStereo<250, 192> rmsSensors[2];
     PeakSlot peakLevels[maxMeters];
+    Stereo<float> blockPeaks[maxMeters];
     UiSpec uiSpec;
     std::vector<KnobGroupSpec> knobGroups;
     std::vector<KnobSpec> knobs;
@@ -80,6 +85,17 @@ public:
     int oversamplingFactor = 1;
 
 private:
+    // Whether x is a new peak over held.
+    static bool keeps (bool gainReduction, Stereo<float> held, Stereo<float> x) noexcept
+    {
+        return gainReduction ? smaller (held) > smaller (x)
+                             : std::fabs (bigger (held)) < std::fabs (bigger (x));
+    }
+    static Stereo<float> resting (bool gainReduction) noexcept
+    {
+        const float r = gainReduction ? 1.0f : 0.0f;
+        return {r, r};
+    }
     static float bigger (Stereo<float> v)
     {
         return std::fabs (v.left) > std::fabs (v.right) ? v.left : v.right;

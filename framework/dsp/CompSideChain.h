@@ -140,7 +140,7 @@ private:
             return 1.0f;
         }
         state = s;
-        return Math::pow (10.0f, -0.05f * s);
+        return dbToGain (-s);
     }
 
     float linearGain (float level, float& state) const

@@ -106,9 +106,14 @@ TEST (PeakSlots, LevelSlotKeepsTheLargerMagnitudePair)
     {
         const auto returned = p.updatePeakLevel (0, s.x);
         EXPECT_EQ (std::memcmp (&returned, &s.x, sizeof returned), 0);
-        EXPECT_EQ (p.peakLevels[0].load().left, s.held.left);
-        EXPECT_EQ (p.peakLevels[0].load().right, s.held.right);
+        EXPECT_EQ (p.blockPeaks[0].left, s.held.left);
+        EXPECT_EQ (p.blockPeaks[0].right, s.held.right);
+        EXPECT_EQ (p.peakLevels[0].load().left, 0.0f); // the editor sees it once the block ends
     }
+    p.publishPeakLevels();
+    EXPECT_EQ (p.blockPeaks[0].left, 0.0f); // the next block starts at rest
+    EXPECT_EQ (p.peakLevels[0].load().left, -0.9f);
+    EXPECT_EQ (p.peakLevels[0].load().right, 0.1f);
     const auto taken = p.takePeakLevel (0);
     EXPECT_EQ (taken.left, -0.9f);
     EXPECT_EQ (p.peakLevels[0].load().left, 0.0f);
@@ -120,11 +125,20 @@ TEST (PeakSlots, GainReductionSlotKeepsTheDeepestReduction)
     EXPECT_EQ (p.peakLevels[2].load().left, 1.0f); // rests at unity from the start
     EXPECT_EQ (p.peakLevels[0].load().left, 0.0f);
     p.updatePeakLevel (2, {0.5f, 0.8f});
-    EXPECT_EQ (p.peakLevels[2].load().left, 0.5f);
+    EXPECT_EQ (p.blockPeaks[2].left, 0.5f);
     p.updatePeakLevel (2, {0.6f, 0.9f});
+    EXPECT_EQ (p.blockPeaks[2].left, 0.5f);
+    EXPECT_EQ (p.blockPeaks[2].right, 0.8f);
+    p.publishPeakLevels();
+    EXPECT_EQ (p.peakLevels[2].load().left, 0.5f);
+    EXPECT_EQ (p.blockPeaks[2].left, 1.0f); // the next block starts at rest
+    // A later block's shallower reduction does not replace the untaken deeper one.
+    p.updatePeakLevel (2, {0.7f, 0.6f});
+    p.publishPeakLevels();
     EXPECT_EQ (p.peakLevels[2].load().left, 0.5f);
     EXPECT_EQ (p.peakLevels[2].load().right, 0.8f);
     p.updatePeakLevel (2, {0.7f, 0.25f});
+    p.publishPeakLevels();
     EXPECT_EQ (p.peakLevels[2].load().right, 0.25f);
     const auto taken = p.takePeakLevel (2);
     EXPECT_EQ (taken.right, 0.25f);

@@ -223,6 +223,7 @@ TEST (EditorTimer, TakesEachPeakAndLeavesTheRestingValue)
     auto e = p.openEditor();
     auto& dsp = p.dsp();
     dsp.updatePeakLevel (0, {0.5f, -0.25f});
+    dsp.publishPeakLevels();
     dsp.peakLevels[2].store ({0.5f, 0.7f});
     dsp.peakLevels[3].store (
         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()});

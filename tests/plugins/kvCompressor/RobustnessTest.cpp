@@ -164,6 +164,7 @@ TEST (CompressorRobustness, MetersShowInputGainAndCompressedOutput)
         lastIn = {s, 0.5f * s};
         heard = dsp->process (lastIn);
     }
+    dsp->publishPeakLevels(); // as the processor does at the end of a block
     const auto in = dsp->takePeakLevel (0), out = dsp->takePeakLevel (1), gr = dsp->takePeakLevel (2);
     EXPECT_FLOAT_EQ (std::fabs (in.left), 1.0f);
     EXPECT_LT (gr.left, 0.5f);

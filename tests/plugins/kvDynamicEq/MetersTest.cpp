@@ -27,6 +27,7 @@ bool runTone (kvDynamicEq& dsp, int length)
         const auto y = dsp.process ({x, -x});
         unchanged = unchanged && y.left == x && y.right == -x;
     }
+    dsp.publishPeakLevels(); // as the processor does at the end of a block
     return unchanged;
 }
 } // namespace

@@ -27,6 +27,7 @@ void run (kvMultiband3& dsp, int samples)
         const float s = 0.8f * std::sin (2.0f * float (M_PI) * 50.0f * float (i) / rate);
         dsp.process ({s, s});
     }
+    dsp.publishPeakLevels(); // as the processor does at the end of a block
 }
 
 void takeAll (kvMultiband3& dsp)

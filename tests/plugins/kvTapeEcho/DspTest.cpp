@@ -87,6 +87,7 @@ TEST (TapeEchoDsp, MetersShowTheInputAndTheOutput)
         dsp->reset (rate);
         const Zorv::Stereo<float> in{0.25f, -0.5f};
         const auto out = dsp->process (in);
+        dsp->publishPeakLevels(); // as the processor does at the end of a block
         const auto inPeak = dsp->takePeakLevel (0);
         const auto outPeak = dsp->takePeakLevel (1);
         EXPECT_EQ (inPeak.left, in.left);
