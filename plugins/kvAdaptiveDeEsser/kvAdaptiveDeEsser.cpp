@@ -1,0 +1,5 @@
+#include "kvAdaptiveDeEsser.h"
+
+#include "core/KvPluginAudioProcessor.h"
+
+ZORV_PLUGIN_ENTRY (kvAdaptiveDeEsser)

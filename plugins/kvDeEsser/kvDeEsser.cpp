@@ -1,0 +1,5 @@
+#include "kvDeEsser.h"
+
+#include "core/KvPluginAudioProcessor.h"
+
+ZORV_PLUGIN_ENTRY (kvDeEsser)

@@ -1,0 +1,140 @@
+#include "DeEsserHost.h"
+#include "kvDeEsser.h"
+
+#include "host/Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+struct Expected
+{
+    std::string id;
+    int steps;                    // 0 for a continuous parameter
+    float min, max, defaultValue; // a stepped parameter's range is its step indices
+};
+
+// Every host parameter in creation order.
+const std::vector<Expected> expectedParameters = {
+    {"Frequency", 0, 20, 20000, 4000},
+    {"Threshold", 0, -60, 0, 0},
+    {"Reduction", 0, 0, 100, 100},
+    {"Q", 0, 0.4f, 2, 1},
+    {"Lookahead", 0, 0, 10, 1},
+    {"Release", 0, 1, 100, 30},
+    {"SC_Listen", 2, 0, 1, 0},
+    {"Link", 2, 0, 1, 1},
+    {"Bypass", 2, 0, 1, 0},
+    {"UI_Scale", 7, 0, 6, 2},
+    {"Theme", 2, 0, 1, 0},
+    {"Oversampling", 4, 0, 3, 0},
+    {"rb:Mode:Wideband", 2, 0, 1, 0},
+    {"rb:Mode:Shelf", 2, 0, 1, 0},
+    {"rb:Mode:Bell", 2, 0, 1, 1},
+};
+
+struct KnobRecord
+{
+    std::string name, unit;
+    float centre;
+    bool logScale;
+};
+} // namespace
+
+TEST (DeEsserParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
+{
+    const auto plugin = BundleHost::load (KVDEESSER_BUNDLE);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->description().category.toStdString(), "Fx|Dynamics");
+    EXPECT_EQ (plugin->description().name.toStdString(), "kvDeEsser");
+    const auto& parameters = plugin->instance().getParameters();
+    ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
+    for (size_t i = 0; i < expectedParameters.size(); ++i)
+    {
+        const auto& e = expectedParameters[i];
+        const auto& p = *parameters[int (i)];
+        SCOPED_TRACE (e.id);
+        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
+        if (e.steps == 0)
+        {
+            const auto range = Zorv::Host::numericRange (p);
+            ASSERT_TRUE (range.has_value());
+            EXPECT_NEAR (range->start, e.min, 1e-6);
+            EXPECT_NEAR (range->end, e.max, 1e-6);
+            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
+        }
+        else
+        {
+            EXPECT_EQ (p.getNumSteps(), e.steps);
+            EXPECT_NEAR (p.getDefaultValue() * (e.steps - 1), e.defaultValue, 1e-6);
+        }
+    }
+    ASSERT_NE (plugin->instance().getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->instance().getBypassParameter()->getName (1024), "Bypass");
+}
+
+// Units, centres and scales of the knobs, and the meters with the "GR" meter
+// after the standard two.
+TEST (DeEsserParameters, KnobAndMeterRecords)
+{
+    const auto dsp = std::make_unique<kvDeEsser>();
+    const std::vector<KnobRecord> expected = {
+        {"Frequency", " Hz", 632.456f, true}, {"Threshold", " dB", 0.0f, false},
+        {"Reduction", " %", 0.0f, false},     {"Q", "", 0.0f, false},
+        {"Lookahead", " ms", 1.0f, false},    {"Release", " ms", 10.0f, false},
+    };
+    std::vector<const Zorv::KnobSpec*> knobs;
+    for (auto* row : {&dsp->knobs, &dsp->smallKnobs})
+        for (auto& knob : *row)
+            knobs.push_back (&knob);
+    ASSERT_EQ (dsp->knobs.size(), 3u);
+    ASSERT_EQ (dsp->radioButtonSets.size(), 1u);
+    EXPECT_EQ (dsp->radioButtonSets[0].name, "Mode");
+    EXPECT_EQ (dsp->radioButtonSets[0].options, (std::vector<std::string>{"Wideband", "Shelf", "Bell"}));
+    EXPECT_EQ (dsp->radioButtonSets[0].defaultIndex, 2);
+    ASSERT_EQ (knobs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (knobs[i]->name, expected[i].name);
+        EXPECT_EQ (knobs[i]->unit, expected[i].unit);
+        EXPECT_NEAR (knobs[i]->centre, expected[i].centre, 1e-3);
+        EXPECT_EQ (knobs[i]->logScale, expected[i].logScale);
+        EXPECT_TRUE (knobs[i]->active);
+    }
+    ASSERT_EQ (dsp->meters.size(), 3u);
+    EXPECT_EQ (dsp->meters[2].name, "GR");
+    EXPECT_TRUE (dsp->meters[2].gainReduction);
+    EXPECT_FALSE (dsp->meters[2].showScale);
+    EXPECT_FALSE (dsp->meters[2].showRms);
+    EXPECT_TRUE (dsp->meters[1].showScale);
+    EXPECT_EQ (dsp->latencySamples, 0);
+}
+
+// The "GR" meter shows the side chain's gains, per channel without "Link";
+// bypassed it rests.
+TEST (DeEsserParameters, TheGainMeterShowsTheSideChainsGains)
+{
+    const auto dsp = std::make_unique<kvDeEsser>();
+    dsp->sideChain.settings.thresholdDb = -30.0f;
+    dsp->sideChain.settings.link = false;
+    dsp->reset (48000.0f);
+    // Each sample's peak keeps the smaller gain of the pair: the loud left
+    // channel's, which lies below the quiet right channel's.
+    for (int i = 0; i < 4800; ++i)
+    {
+        const float s = std::sin (float (i) * 2.0f * 3.14159265f * 4000.0f / 48000.0f);
+        dsp->process ({0.5f * s, 0.05f * s});
+    }
+    const auto gr = dsp->takePeakLevel (2);
+    EXPECT_LT (gr.left, gr.right);
+    EXPECT_LT (gr.left, 0.5f);
+
+    dsp->bypass = true;
+    dsp->process ({0.5f, 0.5f});
+    EXPECT_EQ (dsp->takePeakLevel (2).left, 1.0f);
+}
