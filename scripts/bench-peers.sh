@@ -3,8 +3,7 @@
 # bench/peers/<plug-in>.txt, one kvhost run per peer, both in one process:
 # 48 kHz stereo noise in 512-sample blocks.
 #
-# The list: '#' comments, one line "ours: id=value ..." with our settings, then
-# one line per peer, "<bundle or lv2:URI>|<its id=value settings>".
+# The list's format is described in scripts/peer-list.sh.
 # Figures, not a test: prints each run and then each ratio (peer time / ours).
 #
 # Usage: scripts/bench-peers.sh <plug-in> [build dir] [seconds]
@@ -21,21 +20,16 @@ for file in "$list" "$kvhost" "$ours"; do
     [[ -e $file ]] || { echo "bench-peers: $file is missing" >&2; exit 1; }
 done
 
+source "$root/scripts/peer-list.sh"
+read_peer_list "$list"
 our_settings=()
-peers=()
-while IFS= read -r line; do
-    case $line in
-        '#'* | '') ;;
-        ours:*) for setting in ${line#ours:}; do our_settings+=(--set "$setting"); done ;;
-        *) peers+=("$line") ;;
-    esac
-done <"$list"
+for setting in "${peer_list_ours[@]}"; do our_settings+=(--set "$setting"); done
 
 ratios=()
-for entry in "${peers[@]}"; do
-    peer=${entry%%|*}
+for entry in "${peer_list_entries[@]}"; do
+    peer=$(peer_of "$entry")
     peer_settings=()
-    for setting in ${entry#*|}; do
+    for setting in $(peer_settings_of "$entry"); do
         peer_settings+=(--vs-set "$setting")
     done
     echo "== $name vs $peer"

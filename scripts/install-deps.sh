@@ -17,7 +17,7 @@ build_packages=(
 test_packages=(
     "${build_packages[@]}"
     # unit tests, sanitizers, fuzzing and symbolised reports, benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14
+    libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev llvm-14 ardour
     python3 python3-numpy python3-scipy
     # the AArch64 target, cross-built and emulated
     crossbuild-essential-arm64 qemu-user
