@@ -77,6 +77,13 @@ public:
 
 class Mod : public ComponentBase<Stereo<float>>
 {
+    static constexpr double twoPi = static_cast<double> (2 * Math::pi);
+    // The sum of the time steps over a period rounds by up to half a step's
+    // relative rounding per sample: at most 8.5e-10 of the period at 0.1 Hz and
+    // 1.536 MHz. A period of a whole number of samples thus ends on its last
+    // sample, and any other period less than 0.02 samples early.
+    static constexpr double periodEnd = 1.0 - 1e-9;
+
 public:
     using Line = ShortFract<138240, float, 4>;
 
@@ -93,19 +100,24 @@ public:
     float freqGlide = 0.0f;
     float depthPercent = 25.0f;
     float phaseDegrees = 90.0f;
-    float timeStep = 1.0f; // s
-    float lfoTime = 0.0f;  // s within the current period
+    // The LFO clock is double: in float, 1 / rate added to a time of several
+    // seconds rounds by up to a fifth of a step at 384 kHz, and the LFO drifts
+    // off its rate by a tenth on average.
+    double timeStep = 1.0; // s
+    double lfoTime = 0.0;  // s within the current period
 
     Stereo<float> process (Stereo<float> x) override
     {
         depthCurrent = std::fma (depthGlide, lfoDepth - depthCurrent, depthCurrent);
         freqCurrent = std::fma (freqGlide, lfoFreq - freqCurrent, freqCurrent);
         phaseCurrent = std::fma (phaseGlide, lfoPhase - phaseCurrent, phaseCurrent);
-        const auto angle = static_cast<float> (2 * Math::pi * static_cast<Math::Quad> (freqCurrent) *
-                                               static_cast<Math::Quad> (lfoTime));
+        // The angle lies within one period, where a double product is exact to
+        // far below the float it is rounded to.
+        const double cycles = static_cast<double> (freqCurrent) * lfoTime;
+        const auto angle = static_cast<float> (twoPi * cycles);
         lfoTime += timeStep;
-        if (lfoTime >= 1.0f / freqCurrent)
-            lfoTime = 0.0f;
+        if (lfoTime * static_cast<double> (freqCurrent) >= periodEnd)
+            lfoTime = 0.0;
         left.delayMs = (Math::sin (angle) + 1.0f) * depthCurrent * 1000.0f;
         left.update();
         right.delayMs = (Math::sin (angle + phaseCurrent) + 1.0f) * depthCurrent * 1000.0f;
@@ -128,7 +140,7 @@ public:
         lfoDepth = std::isnan (depth) ? 0.0f : std::clamp (depth, 0.0f, maxDepth);
         const auto phase = static_cast<float> (static_cast<Math::Quad> (phaseDegrees) * Math::pi / 180);
         lfoPhase = std::isfinite (phase) ? phase : 0.0f;
-        timeStep = 1.0f / sampleRate;
+        timeStep = 1.0 / static_cast<double> (sampleRate);
         if (!(static_cast<double> (lfoFreq) >= 0.1))
             lfoFreq = 0.1f;
         lfoFreq = std::min (lfoFreq, 0.5f * sampleRate);

@@ -176,13 +176,12 @@ TEST (Mod, SwingsEachChannelsDelayAlongASineFromZeroToTwiceTheDepth)
     EXPECT_NEAR (mod->lfoDepth, depth, 1e-9);
 
     const auto d = rampDelays (*mod, 16000);
-    // The LFO clock: 1 / rate per sample in single precision, back to 0 after a period.
-    float time = 0.0f;
-    const float step = 1.0f / rate;
+    // The LFO clock: n / rate seconds within the period, back to 0 after a period.
+    int inPeriod = 0;
     double highest = 0.0;
     for (int n = 0; n < 16000; ++n)
     {
-        const double angle = 2.0 * pi * 5.0 * time;
+        const double angle = 2.0 * pi * 5.0 * inPeriod / rate;
         const double left = std::max (1.0, (std::sin (angle) + 1.0) * depth * rate);
         const double right = std::max (1.0, (std::sin (angle + pi / 2.0) + 1.0) * depth * rate);
         if (n >= 100)
@@ -191,9 +190,8 @@ TEST (Mod, SwingsEachChannelsDelayAlongASineFromZeroToTwiceTheDepth)
             ASSERT_NEAR (d.right[n], right, 0.01) << "sample " << n;
         }
         highest = std::max (highest, d.left[n]);
-        time += step;
-        if (time >= 1.0f / 5.0f)
-            time = 0.0f;
+        if (++inPeriod == 9600)
+            inPeriod = 0;
     }
     EXPECT_NEAR (highest, 2.0 * depth * rate, 0.01);
 }
@@ -254,13 +252,46 @@ TEST (Mod, RestartsTheLfoTimeAtExactlyZeroAfterEachPeriod)
     for (int n = 0; n < 50000; ++n)
     {
         mod->process ({});
-        ASSERT_LT (mod->lfoTime, 0.1f) << n;
-        if (mod->lfoTime == 0.0f)
+        ASSERT_LT (mod->lfoTime, 0.1) << n;
+        if (mod->lfoTime == 0.0)
             restarts.push_back (n);
     }
     ASSERT_EQ (restarts.size(), 10u);
     for (std::size_t i = 1; i < restarts.size(); ++i)
         EXPECT_NEAR (restarts[i] - restarts[i - 1], 4800, 1) << i;
+}
+
+// The LFO keeps its rate at every rate the framework runs at, up to 8x
+// oversampling of 192 kHz: each period is rate / frequency samples, within
+// the one sample that the restart at the first sample past the end can add.
+// A float clock adds 1 / rate to seconds and drifts by up to a tenth at 384 kHz.
+TEST (Mod, RunsTheLfoAtItsSetRateAtEveryRate)
+{
+    for (float rate : {44100.0f, 48000.0f, 352800.0f, 384000.0f, 1536000.0f})
+        for (float freq : {0.1f, 0.37f, 3.3f, 10.0f})
+        {
+            Zorv::Test::Heap<Delay::Mod> mod;
+            mod->reset (rate);
+            mod->lfoFreq = freq;
+            mod->update();
+            settle (*mod);
+            const double period = static_cast<double> (rate) / static_cast<double> (freq);
+            long last = -1, periods = 0;
+            for (long n = 0; n < static_cast<long> (2.2 * period); ++n)
+            {
+                mod->process ({});
+                if (mod->lfoTime != 0.0)
+                    continue;
+                if (last >= 0)
+                {
+                    EXPECT_GE (static_cast<double> (n - last), period - 1e-6) << rate << " Hz, LFO " << freq;
+                    EXPECT_LE (static_cast<double> (n - last), period + 1.0) << rate << " Hz, LFO " << freq;
+                }
+                last = n;
+                ++periods;
+            }
+            EXPECT_EQ (periods, 2) << rate << " Hz, LFO " << freq;
+        }
 }
 
 // A new target is approached as 1 - e^(-t / 100 ms): 63.2 % after 100 ms.
@@ -299,13 +330,13 @@ TEST (Mod, StaysInsideItsLinesAtFullDepthAndTheSlowestLfoAt1536kHz)
         mod->update();
         settle (*mod);
         const int length = 141000;
-        mod->lfoTime = 2.5f - 139000.0f / rate; // the top of the swing 139000 samples on
+        mod->lfoTime = 2.5 - 139000.0 / rate; // the top of the swing 139000 samples on
         const auto d = rampDelays (*mod, length);
         double highest = 0.0;
         for (int n = 139000 - 2000; n < length; ++n)
             highest = std::max (highest, d.left[n]);
         EXPECT_LE (highest, Line::maxIntDelay + 0.05) << freq;
-        EXPECT_GE (highest, Line::maxIntDelay - 5.0) << freq; // the float LFO clock runs a little off there
+        EXPECT_GE (highest, Line::maxIntDelay - 0.05) << freq;
     }
 }
 
@@ -340,8 +371,9 @@ TEST (Mod, KeepsEveryValueFiniteWhateverItIsGiven)
             ASSERT_TRUE (std::isfinite (y.left) && std::isfinite (y.right)) << what << ", sample " << n;
         }
         for (float v : {mod->lfoDepth, mod->depthCurrent, mod->lfoPhase, mod->phaseCurrent, mod->lfoFreq,
-                        mod->freqCurrent, mod->timeStep, mod->lfoTime, mod->depthGlide})
+                        mod->freqCurrent, mod->depthGlide})
             ASSERT_TRUE (std::isfinite (v)) << what;
+        ASSERT_TRUE (std::isfinite (mod->timeStep) && std::isfinite (mod->lfoTime)) << what;
         ASSERT_GE (mod->left.intDelay, 1) << what;
         ASSERT_LE (mod->left.intDelay, Line::maxIntDelay) << what;
     }

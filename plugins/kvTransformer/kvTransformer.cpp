@@ -1,0 +1,5 @@
+#include "kvTransformer.h"
+
+#include "core/KvPluginAudioProcessor.h"
+
+ZORV_PLUGIN_ENTRY (kvTransformer)
