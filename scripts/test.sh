@@ -51,7 +51,7 @@ cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_C_FLAGS="$sanitizers" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
-    -DZORV_JUCE_HOSTING=ON -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_FUZZERS=ON
+    -DZORV_JUCE_HOSTING=OFF -DZORV_BUILD_TESTS=OFF -DZORV_BUILD_BENCHMARKS=OFF -DZORV_BUILD_FUZZERS=ON
 cmake --build "$build/fuzz" -j "$jobs" --target state_fuzzer component_state_fuzzer
 for fuzzer in state_fuzzer component_state_fuzzer; do
     corpus="$build/fuzz/corpus/$fuzzer"
