@@ -62,9 +62,10 @@ public:
         if (detector.scListen)
             return updatePeakLevel (1, heard);
 
-        const float gainLeft = std::fma (depth, s.left - 1.0f, 1.0f);
-        const float gainRight = std::fma (depth, s.right - 1.0f, 1.0f);
-        const float g = std::fabs (gainLeft) < std::fabs (gainRight) ? gainLeft : gainRight;
+        // 1 + depth (g - 1) rises with g and stays positive, so the smaller
+        // of the two detector gains gives the smaller scaled one.
+        const float smaller = std::fabs (s.left) < std::fabs (s.right) ? s.left : s.right;
+        const float g = 1.0f + depth * (smaller - 1.0f);
         const float limited = floorGain > g ? floorGain : g;
         shelf.shelfGain = limited;
         const auto out = shelf.process (delayed);

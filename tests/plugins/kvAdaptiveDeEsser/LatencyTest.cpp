@@ -1,4 +1,5 @@
 #include "AdaptiveHost.h"
+#include "kvAdaptiveDeEsser.h"
 
 #include "host/BlockRenderer.h"
 #include "host/Parameters.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -206,3 +208,26 @@ TEST_P (AdaptiveKeepsTime, BypassAndListenKeepTimeWithTheLatency)
 INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, AdaptiveKeepsTime,
                           testing::ValuesIn (AdaptiveHost::rateCases()),
                           [] (const auto& info) { return AdaptiveHost::rateCaseName (info.param); });
+
+// The object's own bypass path, which the processor runs under the host's
+// bypass, keeps time too: the input delayed by the latency it reports, from a
+// line that was fed before the switch.
+TEST (AdaptiveOwnBypass, PlaysTheInputDelayedByItsLatency)
+{
+    const auto dsp = std::make_unique<kvAdaptiveDeEsser>();
+    dsp->detector.sideChain.settings.attackMs = 2.0f;
+    dsp->reset (48000.0f);
+    ASSERT_EQ (dsp->latencySamples, 96);
+    const auto input = [] (int i) {
+        return Zorv::Stereo<float>{0.001f * float (i % 101), -0.002f * float (i % 37)};
+    };
+    for (int i = 0; i < 500; ++i)
+        dsp->process (input (i));
+    dsp->bypass = true;
+    for (int i = 500; i < 1000; ++i)
+    {
+        const auto out = dsp->process (input (i));
+        ASSERT_EQ (out.left, input (i - 96).left) << i;
+        ASSERT_EQ (out.right, input (i - 96).right) << i;
+    }
+}

@@ -107,11 +107,13 @@ TEST (AdaptiveParameters, TheGainMeterShowsTheLimitedShelfGain)
     dsp->reset (48000.0f);
     for (int i = 0; i < 4800; ++i) // a lone 12 kHz tone: far more high than low band
         dsp->process ({0.5f * std::sin (float (i) * 1.5707964f), 0.0f});
+    dsp->publishPeakLevels();
     const auto gr = dsp->takePeakLevel (2);
     EXPECT_NEAR (gr.left, std::pow (10.0f, -24.0f / 20.0f), 1e-6f);
     EXPECT_EQ (gr.left, gr.right);
 
     dsp->bypass = true;
     dsp->process ({0.5f, 0.5f});
+    dsp->publishPeakLevels();
     EXPECT_EQ (dsp->takePeakLevel (2).left, 1.0f);
 }

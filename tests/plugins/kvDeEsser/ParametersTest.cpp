@@ -130,11 +130,13 @@ TEST (DeEsserParameters, TheGainMeterShowsTheSideChainsGains)
         const float s = std::sin (float (i) * 2.0f * 3.14159265f * 4000.0f / 48000.0f);
         dsp->process ({0.5f * s, 0.05f * s});
     }
+    dsp->publishPeakLevels();
     const auto gr = dsp->takePeakLevel (2);
     EXPECT_LT (gr.left, gr.right);
     EXPECT_LT (gr.left, 0.5f);
 
     dsp->bypass = true;
     dsp->process ({0.5f, 0.5f});
+    dsp->publishPeakLevels();
     EXPECT_EQ (dsp->takePeakLevel (2).left, 1.0f);
 }
