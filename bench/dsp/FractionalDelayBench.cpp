@@ -3,10 +3,11 @@
 #include "BenchSignal.h"
 
 // Arithmetic per channel and sample: ShortFract 2 stores and 4 fused multiply-adds
-// over 4 contiguous taps. Mod adds 3 glide fused multiply-adds, one angle formed in
-// quadruple precision (two 128-bit multiplications, in software on x86_64 and
-// AArch64), two single-precision sines and, per channel, the weights of the line
-// (about 15 operations and a double-precision product).
+// over 4 contiguous taps. Mod adds 3 glide fused multiply-adds, the LFO clock in
+// double precision (an angle of two products, one addition and a product and
+// comparison for the end of the period), two single-precision sines and, per
+// channel, the weights of the line (about 15 operations and a double-precision
+// product).
 
 namespace
 {

@@ -200,3 +200,35 @@ TEST (ChorusDelay, TheWetDelaySwingsOverTheRangePeriodAndOffsetItsSettingsGive)
         }
 }
 } // namespace
+
+namespace
+{
+// At 192 kHz with 8x oversampling the chorus runs at 1.536 MHz, where 100 %
+// depth at 0.1 Hz swings the modulated delay over its whole ring and the base
+// delay's 100 ms fill its own. Noise through the longest swing (its top 2.5 s
+// in) comes out finite and as loud as through the same path with no depth.
+TEST (ChorusDelay, TheLongestDelaysAt1536kHzStayInsideTheLines)
+{
+    const double rate = 192000.0;
+    const int length = int (4.0 * rate);
+    const auto in = noise (0.5, length, rate, 23);
+    Options options;
+    options.sampleRate = rate;
+    options.blockSize = 2048;
+    options.settings = wetOnly ({{"Rate", 0.1}, {"Delay", 100.0}, {"Oversampling", 3}});
+    options.settings.push_back ({"Depth", 0.0});
+    const auto still = render (in, options);
+    options.settings.back().value = 100.0;
+    const auto out = render (in, options);
+    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < length; ++i)
+            ASSERT_TRUE (std::isfinite (out.audio.samples.getSample (c, i)))
+                << "channel " << c << ", sample " << i;
+        const int from = int (2.0 * rate), count = int (1.5 * rate);
+        EXPECT_NEAR (gainDb (in, out.audio, c, from, count), gainDb (in, still.audio, c, from, count), 0.5)
+            << "channel " << c;
+    }
+}
+} // namespace
