@@ -60,8 +60,9 @@ struct MeterSpec
     float bottomDb = -36.0f;
     bool gainReduction = false;
     bool showScale = false;
-    float releaseTime = 0.25f; // seconds
-    float holdTime = 2.0f;     // seconds
+    // Written by update() on the audio thread while the editor's meters read them.
+    RelaxedAtomic<float> releaseTime = 0.25f; // seconds
+    RelaxedAtomic<float> holdTime = 2.0f;     // seconds
     bool showRms = true;
 };
 

@@ -81,7 +81,9 @@ TEST (LongRmsSensor, BlockLengthIsTheWholeSamplesPerMillisecondWithinCapacity)
         {44100.0f, 44, 44},
         {48000.0f, 48, 48},
         {192000.0f, 192, 192},
+        {352800.0f, 192, 352}, // 44.1 kHz oversampled 8x
         {384000.0f, 192, 384},
+        {1411200.0f, 192, 1411}, // 176.4 kHz oversampled 8x
         {1536000.0f, 192, 1536},
         {3072000.0f, 192, 1536},
         {1.0e30f, 192, 1536},
