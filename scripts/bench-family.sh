@@ -33,7 +33,7 @@ figure() { # <role> <bench output>
     sed -n "s/^$1 \([0-9.]*\) .*/\1/p" <<<"$2"
 }
 
-printf '%-20s %12s %12s  %-26s %s\n' plug-in "1x ns/sample" "8x ns/sample" "fastest peer" "vs fastest peer"
+printf '%-20s %12s %12s  %-38s %s\n' plug-in "1x ns/sample" "8x ns/sample" "fastest peer" "vs fastest peer"
 for dir in "$root"/plugins/*/; do
     name=$(basename "$dir")
     [[ -e $dir/CMakeLists.txt ]] || continue
@@ -70,5 +70,5 @@ for dir in "$root"/plugins/*/; do
             ratio=$(awk "BEGIN { printf \"%.2f\", $(figure plugin "$output") / $peer_ns }")
         fi
     done
-    printf '%-20s %12s %12s  %-26s %s\n' "$name" "$single" "${eight:-failed}" "${fastest:--}" "$ratio"
+    printf '%-20s %12s %12s  %-38s %s\n' "$name" "$single" "${eight:-failed}" "${fastest:--}" "$ratio"
 done
