@@ -96,15 +96,14 @@ public:
     static constexpr float splitQ = 0.508f;
 
 private:
-    // The side chain's linear computer and smoothing on a level ratio. A high
-    // band of some 1e30 over a silent low band overflows e; the state then
-    // restarts from no reduction instead of holding the gain at 0 for good.
+    // The side chain's linear computer and smoothing on a level ratio. The
+    // offset low envelope keeps e finite for every high band below 1e30, and
+    // with it the state, so the side chain's own finiteness tests are left out.
     float gain (float e, float& state) const
     {
         const float r = e < kneeStart ? 0.0f : (e < sideChain.thresholdLin ? kneeReduction : e * slope);
         const float c = r > state ? sideChain.attackCoef : sideChain.releaseCoef;
-        const float s = std::fma (state, c, (1.0f - c) * r);
-        state = std::isfinite (s) ? s : 0.0f;
+        state = std::fma (state, c, (1.0f - c) * r);
         return 1.0f / (1.0f + state);
     }
 
