@@ -5,6 +5,7 @@
 #include "ui/KvPluginAudioProcessorEditor.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -22,9 +23,10 @@ std::vector<Zorv::OptionsSpec> frameworkChoices()
     return choices;
 }
 
+// Written as a comparison that vectorises: false for infinities and NaN.
 float finiteOrZero (float x)
 {
-    return std::isfinite (x) ? x : 0.0f;
+    return std::fabs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
 }
 
 constexpr float highestOversamplingFactor = 8.0f;
@@ -264,27 +266,30 @@ void KvPluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
     plugin.publishPeakLevels();
 }
 
+// Stateless stages run over the whole block, so that the compiler can
+// vectorise them: cleaning, the meters' sensors, the DSP object in between.
 void KvPluginAudioProcessor::processSamples (float* left, float* right, const float* sideChain,
                                              int numSamples)
 {
-    const bool meterInput = plugin.meters.size() >= 2 && plugin.meters[0].showRms;
-    const bool meterOutput = plugin.meters.size() >= 2 && plugin.meters[1].showRms;
-    for (int i = 0; i < numSamples; ++i)
+    const auto clean = [numSamples] (float* x)
     {
-        if (sideChain != nullptr)
-            plugin.sideChainSample = finiteOrZero (sideChain[i]);
-        const Zorv::Stereo<float> in{finiteOrZero (left[i]),
-                                     finiteOrZero (right != nullptr ? right[i] : left[i])};
-        auto out = sampleRateConverter.bypassed ? plugin.process (in) : sampleRateConverter.process (in);
-        out = {finiteOrZero (out.left), finiteOrZero (out.right)};
-        if (meterInput)
-            plugin.rmsSensors[0].add (in);
-        if (meterOutput)
-            plugin.rmsSensors[1].add (out);
-        left[i] = out.left;
-        if (right != nullptr)
-            right[i] = out.right;
-    }
+        for (int i = 0; i < numSamples; ++i)
+            x[i] = finiteOrZero (x[i]);
+    };
+    clean (left);
+    if (right != nullptr)
+        clean (right);
+    const float* meteredRight = right != nullptr ? right : left;
+    if (plugin.meters.size() >= 2 && plugin.meters[0].showRms)
+        plugin.rmsSensors[0].addBlock (left, meteredRight, numSamples);
+
+    processDsp ({left, right, sideChain, numSamples});
+
+    clean (left);
+    if (right != nullptr)
+        clean (right);
+    if (plugin.meters.size() >= 2 && plugin.meters[1].showRms)
+        plugin.rmsSensors[1].addBlock (left, meteredRight, numSamples);
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BypassLine.h"
+#include "core/DspLoop.h"
 #include "core/KvPluginParameterSync.h"
 #include "core/Plugin.h"
 #include "core/SampleRateConverter.h"
@@ -64,6 +65,10 @@ protected:
     // plugin must be fully constructed: KvPluginInstance passes a base member.
     KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* pluginName);
 
+    // The DSP object's work on a block of cleaned samples, in place, written
+    // where the DSP class is known.
+    virtual void processDsp (const Zorv::DspBlock& block) = 0;
+
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     template <typename T, typename Spec>
@@ -106,6 +111,12 @@ public:
     explicit KvPluginInstance (const char* pluginName)
         : KvPluginAudioProcessor (Zorv::detail::DspHolder<Dsp>::dsp, pluginName)
     {
+    }
+
+protected:
+    void processDsp (const Zorv::DspBlock& block) override
+    {
+        Zorv::runDspBlock (Zorv::detail::DspHolder<Dsp>::dsp, sampleRateConverter, block);
     }
 };
 

@@ -221,7 +221,8 @@ Stereo<float> SampleRateConverter::process (Stereo<float> in) noexcept
                          left.data(), right.data());
     for (auto& channel : history)
         std::copy_n (channel.begin() + 1, past, channel.begin());
-    return runAndDecimate (left.data(), right.data(), 1);
+    const auto run = [this] (Stereo<float> x) { return component->process (x); };
+    return runAndDecimate (left.data(), right.data(), 1, run);
 }
 
 void SampleRateConverter::interpolate (const float* left, const float* right, std::size_t length) noexcept
@@ -235,27 +236,9 @@ void SampleRateConverter::interpolate (const float* left, const float* right, st
         std::copy_n (channel.begin() + static_cast<std::ptrdiff_t> (length), past, channel.begin());
 }
 
-Stereo<float> SampleRateConverter::runInterpolated (std::size_t i) noexcept
+Stereo<float> SampleRateConverter::decimate (const float* outLeft, const float* outRight) noexcept
 {
-    return runAndDecimate (&subSamples[0][i], &subSamples[1][i], chunk);
-}
-
-// left[j x stride] and right[j x stride] hold the interpolator's phase j; the
-// gain f makes up for the zeros the upsampling inserts.
-Stereo<float> SampleRateConverter::runAndDecimate (const float* left, const float* right,
-                                                   std::size_t stride) noexcept
-{
-    const std::uint64_t factor = oversamplingFactor;
-    const auto gain = static_cast<float> (factor);
-    std::array<float, maxFactor> outLeft;
-    std::array<float, maxFactor> outRight;
-    for (std::size_t j = 0; j < factor; ++j)
-    {
-        const auto y = component->process ({left[j * stride] * gain, right[j * stride] * gain});
-        outLeft[j] = y.left;
-        outRight[j] = y.right;
-    }
-    return decimateAt (factor, decimatorTaps.data(), outLeft.data(), outRight.data(), pending[0].data(),
+    return decimateAt (oversamplingFactor, decimatorTaps.data(), outLeft, outRight, pending[0].data(),
                        pending[1].data());
 }
 } // namespace Zorv::Src

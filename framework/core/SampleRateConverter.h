@@ -54,6 +54,17 @@ public:
     void process (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
                   std::size_t count, BeforeHostSample&& beforeHostSample) noexcept
     {
+        process ([this] (Stereo<float> x) { return component->process (x); }, inLeft, inRight, outLeft,
+                 outRight, count, beforeHostSample);
+    }
+
+    // The block form with the component's work given as run(x), one call per
+    // sub-sample: a caller that knows the component's type passes a direct
+    // call, which the compiler can then inline into its own loop.
+    template <typename Run, typename BeforeHostSample>
+    void process (Run&& run, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                  std::size_t count, BeforeHostSample&& beforeHostSample) noexcept
+    {
         for (std::size_t start = 0; start < count; start += chunk)
         {
             const std::size_t length = std::min (chunk, count - start);
@@ -62,8 +73,8 @@ public:
             for (std::size_t i = 0; i < length; ++i)
             {
                 beforeHostSample (start + i);
-                const auto out = bypassed ? component->process ({inLeft[start + i], inRight[start + i]})
-                                          : runInterpolated (i);
+                const auto out = bypassed ? run (Stereo<float>{inLeft[start + i], inRight[start + i]})
+                                          : runAndDecimate (&subSamples[0][i], &subSamples[1][i], chunk, run);
                 outLeft[start + i] = out.left;
                 if (outRight != nullptr)
                     outRight[start + i] = out.right;
@@ -90,9 +101,28 @@ private:
     // Takes length <= chunk host samples into the history and forms all
     // their sub-sample inputs.
     void interpolate (const float* left, const float* right, std::size_t length) noexcept;
-    // Sample i of the last interpolate() through component and decimator.
-    Stereo<float> runInterpolated (std::size_t i) noexcept;
-    Stereo<float> runAndDecimate (const float* left, const float* right, std::size_t stride) noexcept;
+    // left[j x stride] and right[j x stride] hold the interpolator's phase j,
+    // run through the component and then the decimator; the gain f makes up
+    // for the zeros the upsampling inserts.
+    template <typename Run>
+    Stereo<float> runAndDecimate (const float* left, const float* right, std::size_t stride,
+                                  Run& run) noexcept
+    {
+        const std::uint64_t factor = oversamplingFactor;
+        const auto gain = static_cast<float> (factor);
+        std::array<float, maxFactor> outLeft;
+        std::array<float, maxFactor> outRight;
+        for (std::size_t j = 0; j < factor; ++j)
+        {
+            const auto y = run (Stereo<float>{left[j * stride] * gain, right[j * stride] * gain});
+            outLeft[j] = y.left;
+            outRight[j] = y.right;
+        }
+        return decimate (outLeft.data(), outRight.data());
+    }
+    // Adds the f sub-sample outputs to the decimator's running sums and
+    // returns the one completed.
+    Stereo<float> decimate (const float* outLeft, const float* outRight) noexcept;
 
     ComponentBase<Stereo<float>>* const component;
 

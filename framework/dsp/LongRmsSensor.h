@@ -58,6 +58,32 @@ public:
             completeBlock();
     }
 
+    // Feeds n samples: the same sums in the same order as n calls of add(),
+    // with the squares of a run within one block formed together.
+    void addBlock (const float* x, int n)
+    {
+        for (int i = 0; i < n;)
+        {
+            const std::int32_t length = blockLength.load();
+            const int run = std::min (n - i, std::max (length - sampleIndex, 1));
+            float sum = blockSum;
+            float* squares = blockSquares + sampleIndex;
+            for (int k = 0; k < run; ++k)
+            {
+                float q = x[i + k] * x[i + k];
+                if (std::isnan (q))
+                    q = 0.0f;
+                sum += q - squares[k];
+                squares[k] = q;
+            }
+            blockSum = sum;
+            sampleIndex += run;
+            i += run;
+            if (sampleIndex >= length)
+                completeBlock();
+        }
+    }
+
     void update() override
     {
         if (!clearPending)
@@ -129,6 +155,12 @@ public:
     {
         this->left.add ({x.left});
         this->right.add ({x.right});
+    }
+
+    void addBlock (const float* left, const float* right, int n)
+    {
+        this->left.addBlock (left, n);
+        this->right.addBlock (right, n);
     }
 };
 } // namespace Zorv
