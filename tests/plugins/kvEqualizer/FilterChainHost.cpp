@@ -19,9 +19,10 @@ std::string joined (const std::vector<double>& values)
         s << (i ? "," : "") << values[i];
     return s.str();
 }
+} // namespace
 
-std::vector<Response> dft (const float* y, int length, double rate, const std::vector<double>& freqs,
-                           double height)
+std::vector<Response> spectrum (const float* y, int length, double rate, const std::vector<double>& freqs,
+                                double height)
 {
     std::vector<Response> h;
     for (const double f : freqs)
@@ -33,7 +34,6 @@ std::vector<Response> dft (const float* y, int length, double rate, const std::v
     }
     return h;
 }
-} // namespace
 
 std::string section (int shape, double freq, double gainDb, double q)
 {
@@ -90,7 +90,7 @@ std::vector<Response> measure (const char* bundle, const Options& options, const
     for (int channel = 0; channel < 2; ++channel)
     {
         const auto hc =
-            dft (out.audio.samples.getReadPointer (channel), length, options.sampleRate, freqs, height);
+            spectrum (out.audio.samples.getReadPointer (channel), length, options.sampleRate, freqs, height);
         if (channel == 0)
             h = hc;
         else
@@ -107,7 +107,7 @@ std::vector<Response> measure (const char* bundle, const Options& options, const
     if (through.audio.samples.getNumSamples() != length)
         return {};
     const auto converter =
-        dft (through.audio.samples.getReadPointer (0), length, options.sampleRate, freqs, height);
+        spectrum (through.audio.samples.getReadPointer (0), length, options.sampleRate, freqs, height);
     for (size_t i = 0; i < freqs.size(); ++i)
         h[i] /= converter[i];
     return h;

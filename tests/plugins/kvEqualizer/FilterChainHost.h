@@ -31,6 +31,11 @@ std::vector<Response> reference (double rate, const std::vector<std::string>& ch
 std::vector<Response> measure (const char* bundle, const Options& options, const Settings& transparent,
                                const std::vector<double>& freqs, double seconds = 1.0);
 
+// The DFT at each frequency of length samples of an impulse response to an
+// impulse of the given height.
+std::vector<Response> spectrum (const float* y, int length, double rate, const std::vector<double>& freqs,
+                                double height);
+
 // Frequencies from 20 Hz on in steps of a third of an octave, below 0.45 of the
 // rate, followed by the extra ones.
 std::vector<double> thirdOctaves (double rate, const std::vector<double>& extra = {});

@@ -171,10 +171,13 @@ TEST (EqualizerParameters, TheMetersSeeTheInputAndTheOutput)
         dsp->process ({x, x});
         if (i == 24000)
         {
+            // The processor publishes the block's peaks at its end.
+            dsp->publishPeakLevels();
             dsp->takePeakLevel (0);
             dsp->takePeakLevel (1);
         }
     }
+    dsp->publishPeakLevels();
     EXPECT_NEAR (std::fabs (dsp->takePeakLevel (0).left), 0.5f, 1e-3f);
     EXPECT_NEAR (std::fabs (dsp->takePeakLevel (1).left), 0.05f, 1e-3f);
 }
