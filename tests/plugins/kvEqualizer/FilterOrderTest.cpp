@@ -148,18 +148,23 @@ TEST (EqualizerLowFrequencies, LowBandsAndFiltersAreAccurateAt8xOn192kHz)
     for (int channel = 0; channel < 2; ++channel)
     {
         const float* y = out.getReadPointer (channel);
-        double peak = 0.0, sum = 0.0;
+        double peak = 0.0;
         for (int i = 0; i < out.getNumSamples(); ++i)
         {
             ASSERT_TRUE (std::isfinite (y[i])) << "sample " << i;
             peak = std::max (peak, double (std::fabs (y[i])));
-            sum += y[i];
         }
         // Below 60 Hz white noise of 1 carries an RMS of about 0.01; the band
         // boost and resonance raise it less than tenfold.
         EXPECT_LT (peak, 0.5) << "channel " << channel;
         EXPECT_GT (peak, 0.005) << "channel " << channel;
-        // The high-pass blocks DC: the mean stays near 0.
-        EXPECT_LT (std::fabs (sum / out.getNumSamples()), 1e-3) << "channel " << channel;
     }
+
+    // The high-pass blocks DC: a step of 0.5 has died away after 0.75 s.
+    const auto dc = makeAudio (2, int (rate), rate, [] (int, int) { return 0.5f; });
+    const auto settled = render (dc, options).audio.samples;
+    ASSERT_EQ (settled.getNumSamples(), int (rate));
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_LT (settled.getMagnitude (channel, int (0.75 * rate), int (0.25 * rate)), 1e-5f)
+            << "channel " << channel;
 }
