@@ -7,6 +7,7 @@
 #include "dsp/PeakSensors.h"
 #include "dsp/ShortRmsSensor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zorv::Comp
@@ -103,6 +104,7 @@ public:
     }
 
 private:
+    static constexpr float maxReduction = 1e6f; // a gain of 1 / (1 + 10^6), -120 dB
     float kneeStart = 1.0f; // thresholdLin / kneeLin, where the linear computer's knee band begins
 
     float smooth (float state, float reduction) const
@@ -152,6 +154,10 @@ private:
             r = thresholdLin * (level / thresholdLin * ratioFactor) / (kneeLin * level);
         else
             r = level / thresholdLin * ratioFactor;
+        // Beyond 120 dB of reduction nothing is heard either way; a burst of
+        // absurd level (a float far above full scale) would otherwise leave a
+        // reduction that takes seconds to release after it.
+        r = std::min (r, maxReduction);
         // Only settings no control can reach (non-finite ones) make the state NaN;
         // like the dB computer, restart from no reduction rather than hand the
         // owner a NaN gain.

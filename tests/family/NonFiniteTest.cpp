@@ -9,9 +9,12 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int length = 96000;                  // 2 s
+constexpr int length = 144000;                 // 3 s
 constexpr int badStart = 9600, badEnd = 14400; // 0.2 s to 0.3 s
-constexpr int settledStart = 72000;            // 1.5 s: the last half second is compared
+// 2.5 s: the last half second is compared. The slowest envelope of the family,
+// a linear-domain side chain whose sensor falls from 600 dB over full scale
+// and which then releases from its 120 dB bound, takes about 1.4 s.
+constexpr int settledStart = 120000;
 
 // NaN, infinities and values near the float limit, sample by sample, on the
 // main input and on the side chain alike.
