@@ -34,6 +34,63 @@ if(ZORV_JUCE_HOSTING)
     list(APPEND ZORV_JUCE_DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 endif()
 
+# zorv_patch_juce_module(<module> TARGET <module target> FILES <files> PATCHES <patches>)
+#
+# Mends faults in Debian's JUCE: the module is copied to
+# <build>/juce-patched/<module>, FILES (paths in the module, which Debian ships
+# with CRLF line ends; the patches have LF ones) are converted to LF, PATCHES
+# are applied in order with patch -p1, and TARGET's sources are taken from the
+# copy. The copy is remade when a patch or Debian's source changes.
+set(ZORV_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched)
+
+function(zorv_patch_juce_module module)
+    cmake_parse_arguments(ARG "" "TARGET" "FILES;PATCHES" ${ARGN})
+    get_target_property(modules juce::${module} INTERFACE_JUCE_MODULE_PATH)
+    set(copy ${ZORV_PATCHED_JUCE_MODULES}/${module})
+    set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${ARG_PATCHES})
+
+    set(hashes "")
+    foreach(file IN LISTS ARG_PATCHES)
+        file(SHA256 ${file} hash)
+        string(APPEND hashes "${hash} ")
+    endforeach()
+    foreach(file IN LISTS ARG_FILES)
+        file(SHA256 ${modules}/${module}/${file} hash)
+        string(APPEND hashes "${hash} ")
+    endforeach()
+    set(stamp ${copy}/.patched)
+    if(EXISTS ${stamp})
+        file(READ ${stamp} applied)
+    endif()
+    if(NOT applied STREQUAL hashes)
+        find_program(ZORV_PATCH patch REQUIRED)
+        file(REMOVE_RECURSE ${copy})
+        file(COPY ${modules}/${module} DESTINATION ${ZORV_PATCHED_JUCE_MODULES})
+        foreach(file IN LISTS ARG_FILES)
+            file(READ ${modules}/${module}/${file} text)
+            string(REPLACE "\r\n" "\n" text "${text}")
+            file(WRITE ${copy}/${file} "${text}")
+        endforeach()
+        foreach(patch_file IN LISTS ARG_PATCHES)
+            execute_process(COMMAND ${ZORV_PATCH} -p1 --forward --batch --input ${patch_file}
+                            WORKING_DIRECTORY ${copy} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
+            if(NOT result EQUAL 0)
+                message(FATAL_ERROR "cannot apply ${patch_file} to JUCE's ${module}:\n${output}")
+            endif()
+        endforeach()
+        file(WRITE ${stamp} "${hashes}")
+    endif()
+    get_target_property(sources ${ARG_TARGET} INTERFACE_SOURCES)
+    string(REPLACE "${modules}/${module}/" "${copy}/" sources "${sources}")
+    set_property(TARGET ${ARG_TARGET} PROPERTY INTERFACE_SOURCES ${sources})
+endfunction()
+
+# The test host's XEmbedComponent queues resizes that can outlive it. Only the
+# module's sources move to the copy; its flags and headers stay Debian's.
+zorv_patch_juce_module(juce_gui_extra TARGET juce_gui_extra
+    FILES native/juce_linux_XEmbedComponent.cpp
+    PATCHES ${PROJECT_SOURCE_DIR}/cmake/patches/juce-xembed-async-resize.patch)
+
 add_library(zorv_juce STATIC)
 target_link_libraries(zorv_juce PRIVATE ${ZORV_JUCE_MODULES})
 set_target_properties(zorv_juce PROPERTIES
