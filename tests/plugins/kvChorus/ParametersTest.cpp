@@ -2,7 +2,7 @@
 
 #include "ChorusHost.h"
 
-#include "host/Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -10,20 +10,17 @@
 #include <string>
 #include <vector>
 
+using ParameterTable::Kind;
+
 namespace
 {
-struct Expected
-{
-    std::string id;
-    int steps; // 0 for a continuous parameter
-    float min, max, defaultValue;
-};
-
-const std::vector<Expected> expected = {
-    {"Rate", 0, 0.1f, 10, 0.25f}, {"Depth", 0, 0, 100, 25},     {"Delay", 0, 0, 100, 10},
-    {"Mod_phase", 0, 0, 180, 90}, {"HPF", 0, 20, 20000, 200},   {"LPF", 0, 20, 20000, 4000},
-    {"Dry_Mix", 0, 0, 100, 50},   {"Bypass", 2, 0, 1, 0},       {"UI_Scale", 7, 0, 6, 2},
-    {"Theme", 2, 0, 1, 0},        {"Oversampling", 4, 0, 3, 0},
+const ParameterTable::Table expected = {
+    {"Rate", Kind::Float, 0.1f, 10, 0.25f},  {"Depth", Kind::Float, 0, 100, 25},
+    {"Delay", Kind::Float, 0, 100, 10},      {"Mod_phase", Kind::Float, 0, 180, 90},
+    {"HPF", Kind::Float, 20, 20000, 200},    {"LPF", Kind::Float, 20, 20000, 4000},
+    {"Dry_Mix", Kind::Float, 0, 100, 50},    {"Bypass", Kind::Bool, 0, 1, 0},
+    {"UI_Scale", Kind::Choice, 0, 6, 2},     {"Theme", Kind::Choice, 0, 1, 0},
+    {"Oversampling", Kind::Choice, 0, 3, 0},
 };
 
 TEST (ChorusParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
@@ -33,26 +30,7 @@ TEST (ChorusParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefaul
     const auto& parameters = plugin->instance().getParameters();
     ASSERT_EQ (parameters.size(), int (expected.size()));
     EXPECT_EQ (plugin->instance().getBypassParameter(), parameters[7]);
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const auto& e = expected[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        if (e.steps == 0)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            EXPECT_EQ (p.getNumSteps(), e.steps);
-            EXPECT_NEAR (p.getDefaultValue() * (e.steps - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expected);
 }
 
 // Units and centres live only in the records; so do the meters.

@@ -1,8 +1,8 @@
 #include "CompressorHost.h"
 #include "kvCompressor.h"
 
+#include "ParameterTable.h"
 #include "core/KvPluginAudioProcessor.h"
-#include "host/Parameters.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +10,13 @@
 #include <string>
 #include <vector>
 
+using ParameterTable::Kind;
+
 namespace
 {
-enum class Kind
-{
-    Float,
-    Bool,
-    Choice
-};
-
-struct Expected
-{
-    std::string id;
-    Kind kind;
-    float min, max, defaultValue; // a choice's range is its option indices
-};
-
 // Every host parameter of the compressor in creation order; the version hint
 // of each is its position counted from 1.
-const std::vector<Expected> expectedParameters = {
+const ParameterTable::Table expectedParameters = {
     {"Threshold", Kind::Float, -60, 0, 0},
     {"Ratio", Kind::Float, 1, 20, 2},
     {"Attack", Kind::Float, 0.1f, 50, 0.1f},
@@ -57,11 +45,6 @@ const std::vector<Expected> expectedParameters = {
     {"rb:Side_Chain:Feedback", Kind::Bool, 0, 1, 0},
     {"rb:Side_Chain:External", Kind::Bool, 0, 1, 0},
 };
-
-int stepsOf (const Expected& e)
-{
-    return e.kind == Kind::Choice ? int (e.max) + 1 : 2;
-}
 } // namespace
 
 TEST (CompressorParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
@@ -73,27 +56,7 @@ TEST (CompressorParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDe
     // client appends none of its own.
     ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
 
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-    {
-        const auto& e = expectedParameters[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        EXPECT_TRUE (p.isAutomatable());
-        if (e.kind == Kind::Float)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            EXPECT_EQ (p.getNumSteps(), stepsOf (e));
-            EXPECT_NEAR (p.getDefaultValue() * (stepsOf (e) - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expectedParameters);
     auto* bypass = plugin->instance().getBypassParameter();
     ASSERT_NE (bypass, nullptr);
     EXPECT_EQ (bypass->getName (1024), "Bypass");
@@ -103,26 +66,7 @@ TEST (CompressorParameters, IdentifiersStepsAndVersionHintsFollowTheRecords)
 {
     const auto processor = std::make_unique<KvPluginInstance<kvCompressor>> ("kvCompressor");
     const auto& parameters = processor->getParameters();
-    ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-    {
-        const auto& e = expectedParameters[i];
-        SCOPED_TRACE (e.id);
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameters[int (i)]);
-        ASSERT_NE (p, nullptr);
-        EXPECT_EQ (p->getParameterID().toStdString(), e.id);
-        EXPECT_EQ (p->getName (1024).toStdString(), e.id);
-        EXPECT_EQ (p->getVersionHint(), int (i) + 1);
-        const auto& range = p->getNormalisableRange();
-        EXPECT_FLOAT_EQ (range.start, e.min);
-        EXPECT_FLOAT_EQ (range.end, e.max);
-        EXPECT_FLOAT_EQ (p->convertFrom0to1 (p->getDefaultValue()), e.defaultValue);
-        if (e.kind == Kind::Float)
-        {
-            EXPECT_FLOAT_EQ (range.interval, 0.01f);
-            EXPECT_FLOAT_EQ (range.skew, 1.0f);
-        }
-    }
+    ParameterTable::expectRecords (parameters, expectedParameters);
 }
 
 TEST (CompressorParameters, KnobRecordsCarryTheirUnitsAndCentres)

@@ -1,7 +1,7 @@
 #include "DeEsserHost.h"
 #include "kvDeEsser.h"
 
-#include "host/Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,32 +9,27 @@
 #include <string>
 #include <vector>
 
+using ParameterTable::Kind;
+
 namespace
 {
-struct Expected
-{
-    std::string id;
-    int steps;                    // 0 for a continuous parameter
-    float min, max, defaultValue; // a stepped parameter's range is its step indices
-};
-
 // Every host parameter in creation order.
-const std::vector<Expected> expectedParameters = {
-    {"Frequency", 0, 20, 20000, 4000},
-    {"Threshold", 0, -60, 0, 0},
-    {"Reduction", 0, 0, 100, 100},
-    {"Q", 0, 0.4f, 2, 1},
-    {"Lookahead", 0, 0, 10, 1},
-    {"Release", 0, 1, 100, 30},
-    {"SC_Listen", 2, 0, 1, 0},
-    {"Link", 2, 0, 1, 1},
-    {"Bypass", 2, 0, 1, 0},
-    {"UI_Scale", 7, 0, 6, 2},
-    {"Theme", 2, 0, 1, 0},
-    {"Oversampling", 4, 0, 3, 0},
-    {"rb:Mode:Wideband", 2, 0, 1, 0},
-    {"rb:Mode:Shelf", 2, 0, 1, 0},
-    {"rb:Mode:Bell", 2, 0, 1, 1},
+const ParameterTable::Table expectedParameters = {
+    {"Frequency", Kind::Float, 20, 20000, 4000},
+    {"Threshold", Kind::Float, -60, 0, 0},
+    {"Reduction", Kind::Float, 0, 100, 100},
+    {"Q", Kind::Float, 0.4f, 2, 1},
+    {"Lookahead", Kind::Float, 0, 10, 1},
+    {"Release", Kind::Float, 1, 100, 30},
+    {"SC_Listen", Kind::Bool, 0, 1, 0},
+    {"Link", Kind::Bool, 0, 1, 1},
+    {"Bypass", Kind::Bool, 0, 1, 0},
+    {"UI_Scale", Kind::Choice, 0, 6, 2},
+    {"Theme", Kind::Choice, 0, 1, 0},
+    {"Oversampling", Kind::Choice, 0, 3, 0},
+    {"rb:Mode:Wideband", Kind::Bool, 0, 1, 0},
+    {"rb:Mode:Shelf", Kind::Bool, 0, 1, 0},
+    {"rb:Mode:Bell", Kind::Bool, 0, 1, 1},
 };
 
 struct KnobRecord
@@ -53,26 +48,7 @@ TEST (DeEsserParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefau
     EXPECT_EQ (plugin->description().name.toStdString(), "kvDeEsser");
     const auto& parameters = plugin->instance().getParameters();
     ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-    {
-        const auto& e = expectedParameters[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        if (e.steps == 0)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            EXPECT_EQ (p.getNumSteps(), e.steps);
-            EXPECT_NEAR (p.getDefaultValue() * (e.steps - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expectedParameters);
     ASSERT_NE (plugin->instance().getBypassParameter(), nullptr);
     EXPECT_EQ (plugin->instance().getBypassParameter()->getName (1024), "Bypass");
 }

@@ -1,7 +1,7 @@
 #include "DynamicEqHost.h"
 #include "kvDynamicEq.h"
 
-#include "host/Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,44 +12,39 @@
 using DynamicEqHost::knob;
 using DynamicEqHost::member;
 
+using ParameterTable::Kind;
+
 namespace
 {
-struct Expected
-{
-    std::string id;
-    float min, max, defaultValue; // a switch is 0 .. 1, a choice its option indices
-    bool continuous;
-};
-
 // Every host parameter in creation order: the band groups, the small knobs,
 // the toggle, the framework's choices, the radio set, the toggle sets.
-std::vector<Expected> expectedParameters()
+ParameterTable::Table expectedParameters()
 {
-    std::vector<Expected> e;
+    ParameterTable::Table e;
     const float freqs[4]{100, 500, 2000, 10000};
     for (int k = 0; k < 4; ++k)
     {
-        e.push_back ({knob (k, "Gain"), -20, 20, 0, true});
-        e.push_back ({knob (k, "Freq"), 20, 20000, freqs[k], true});
+        e.push_back ({knob (k, "Gain"), Kind::Float, -20, 20, 0});
+        e.push_back ({knob (k, "Freq"), Kind::Float, 20, 20000, freqs[k]});
         // The record's 0.707 lies between two steps of 0.01; the host parameter
         // keeps the nearest, and that is what a host starts the band with.
-        e.push_back ({knob (k, "Q"), 0.5f, 10, 0.71f, true});
-        e.push_back ({knob (k, "Thresh"), -60, 0, 0, true});
-        e.push_back ({knob (k, "Ratio"), 1, 20, 2, true});
-        e.push_back ({knob (k, "Attack"), 0.01f, 200, 0.1f, true});
-        e.push_back ({knob (k, "Release"), 0.1f, 800, 100, true});
+        e.push_back ({knob (k, "Q"), Kind::Float, 0.5f, 10, 0.71f});
+        e.push_back ({knob (k, "Thresh"), Kind::Float, -60, 0, 0});
+        e.push_back ({knob (k, "Ratio"), Kind::Float, 1, 20, 2});
+        e.push_back ({knob (k, "Attack"), Kind::Float, 0.01f, 200, 0.1f});
+        e.push_back ({knob (k, "Release"), Kind::Float, 0.1f, 800, 100});
     }
-    e.push_back ({"Relative_Att", 0.25f, 4, 0.25f, true});
-    e.push_back ({"Relative_Rel", 1, 16, 4, true});
-    e.push_back ({"Bypass", 0, 1, 0, false});
-    e.push_back ({"UI_Scale", 0, 6, 2, false});
-    e.push_back ({"Theme", 0, 1, 0, false});
-    e.push_back ({"Oversampling", 0, 3, 0, false});
-    e.push_back ({"rb:Att/Rel:Relative", 0, 1, 1, false});
-    e.push_back ({"rb:Att/Rel:Variable", 0, 1, 0, false});
+    e.push_back ({"Relative_Att", Kind::Float, 0.25f, 4, 0.25f});
+    e.push_back ({"Relative_Rel", Kind::Float, 1, 16, 4});
+    e.push_back ({"Bypass", Kind::Bool, 0, 1, 0});
+    e.push_back ({"UI_Scale", Kind::Choice, 0, 6, 2});
+    e.push_back ({"Theme", Kind::Choice, 0, 1, 0});
+    e.push_back ({"Oversampling", Kind::Choice, 0, 3, 0});
+    e.push_back ({"rb:Att/Rel:Relative", Kind::Bool, 0, 1, 1});
+    e.push_back ({"rb:Att/Rel:Variable", Kind::Bool, 0, 1, 0});
     for (const char* set : {"Solo", "Bypass", "Link"})
         for (int k = 0; k < 4; ++k)
-            e.push_back ({member (set, k), 0, 1, 0, false});
+            e.push_back ({member (set, k), Kind::Bool, 0, 1, 0});
     return e;
 }
 } // namespace
@@ -63,27 +58,7 @@ TEST (DynamicEqParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDef
     // The plug-in's own "Bypass" is the host's bypass, so JUCE adds none.
     ASSERT_EQ (parameters.size(), int (expected.size()));
     EXPECT_TRUE (parameters[30] == plugin->instance().getBypassParameter());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const auto& e = expected[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        if (e.continuous)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            const int steps = int (e.max) + 1;
-            EXPECT_EQ (p.getNumSteps(), steps);
-            EXPECT_NEAR (p.getDefaultValue() * (steps - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expected);
 }
 
 TEST (DynamicEqParameters, RecordsCarryTheirUnitsCentresMetersAndLayout)

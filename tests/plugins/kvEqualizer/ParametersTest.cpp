@@ -1,7 +1,7 @@
 #include "EqualizerHost.h"
 #include "kvEqualizer.h"
 
-#include "host/Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,40 +12,35 @@
 using EqualizerHost::bandKnob;
 using EqualizerHost::knob;
 
+using ParameterTable::Kind;
+
 namespace
 {
-struct Expected
-{
-    std::string id;
-    float min, max, defaultValue; // a choice's range is its option indices
-    bool continuous;
-};
-
 // Every host parameter in creation order: the knob groups, the drop-downs,
 // the framework's choices.
-std::vector<Expected> expectedParameters()
+ParameterTable::Table expectedParameters()
 {
-    std::vector<Expected> e;
+    ParameterTable::Table e;
     // The records' 0.707 lies between two steps of 0.01; the host shows the nearest.
-    e.push_back ({knob ("HPF", "Freq"), 20, 20000, 20, true});
-    e.push_back ({knob ("HPF", "Q"), 0.5f, 10, 0.71f, true});
+    e.push_back ({knob ("HPF", "Freq"), Kind::Float, 20, 20000, 20});
+    e.push_back ({knob ("HPF", "Q"), Kind::Float, 0.5f, 10, 0.71f});
     const float freqs[4]{100, 200, 2000, 12000};
     for (int k = 0; k < 4; ++k)
     {
-        e.push_back ({bandKnob (k, "Gain"), -20, 20, 0, true});
-        e.push_back ({bandKnob (k, "Freq"), 20, 20000, freqs[k], true});
-        e.push_back ({bandKnob (k, "Q"), 0.5f, 10, 0.71f, true});
+        e.push_back ({bandKnob (k, "Gain"), Kind::Float, -20, 20, 0});
+        e.push_back ({bandKnob (k, "Freq"), Kind::Float, 20, 20000, freqs[k]});
+        e.push_back ({bandKnob (k, "Q"), Kind::Float, 0.5f, 10, 0.71f});
     }
-    e.push_back ({knob ("LPF", "Freq"), 20, 20000, 20000, true});
-    e.push_back ({knob ("LPF", "Q"), 0.5f, 10, 0.71f, true});
-    e.push_back ({"HPF_Order", 0, 4, 0, false});
+    e.push_back ({knob ("LPF", "Freq"), Kind::Float, 20, 20000, 20000});
+    e.push_back ({knob ("LPF", "Q"), Kind::Float, 0.5f, 10, 0.71f});
+    e.push_back ({"HPF_Order", Kind::Choice, 0, 4, 0});
     const float shapes[4]{2, 0, 0, 1}; // Low Shelf, Bell, Bell, High Shelf
     for (int k = 0; k < 4; ++k)
-        e.push_back ({EqualizerHost::shapeOf (k), 0, 8, shapes[k], false});
-    e.push_back ({"LPF_Order", 0, 4, 0, false});
-    e.push_back ({"UI_Scale", 0, 6, 2, false});
-    e.push_back ({"Theme", 0, 1, 0, false});
-    e.push_back ({"Oversampling", 0, 3, 0, false});
+        e.push_back ({EqualizerHost::shapeOf (k), Kind::Choice, 0, 8, shapes[k]});
+    e.push_back ({"LPF_Order", Kind::Choice, 0, 4, 0});
+    e.push_back ({"UI_Scale", Kind::Choice, 0, 6, 2});
+    e.push_back ({"Theme", Kind::Choice, 0, 1, 0});
+    e.push_back ({"Oversampling", Kind::Choice, 0, 3, 0});
     return e;
 }
 } // namespace
@@ -61,27 +56,7 @@ TEST (EqualizerParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDef
     // Without a "Bypass" of its own, the host's bypass parameter comes last.
     ASSERT_EQ (parameters.size(), int (expected.size()) + 1);
     EXPECT_EQ (plugin->instance().getBypassParameter(), parameters.getLast());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const auto& e = expected[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        if (e.continuous)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            const int steps = int (e.max) + 1;
-            EXPECT_EQ (p.getNumSteps(), steps);
-            EXPECT_NEAR (p.getDefaultValue() * (steps - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expected);
     EXPECT_EQ (plugin->instance().getParameters()[16]->getText (1.0f, 64).toStdString(), "4th Order");
     EXPECT_EQ (plugin->instance().getParameters()[17]->getText (0.75f, 64).toStdString(), "Allpass");
 }

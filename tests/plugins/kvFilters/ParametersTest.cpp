@@ -1,7 +1,7 @@
 #include "FiltersHost.h"
 #include "kvFilters.h"
 
-#include "host/Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,27 +9,15 @@
 #include <string>
 #include <vector>
 
+using ParameterTable::Kind;
+
 namespace
 {
-enum class Kind
-{
-    Float,
-    Bool,
-    Choice
-};
-
-struct Expected
-{
-    std::string id;
-    Kind kind;
-    float min, max, defaultValue; // a choice's range is its option indices
-};
-
 // Every host parameter in creation order: the knobs, the toggles, the
 // framework's choices, the radio sets' options.
-std::vector<Expected> expectedParameters()
+ParameterTable::Table expectedParameters()
 {
-    std::vector<Expected> e{
+    ParameterTable::Table e{
         {"HPF", Kind::Float, 20, 20000, 20},
         // The record's 0.707 lies between two steps of 0.01; the host shows the nearest.
         {"Q_HPF", Kind::Float, 0.1f, 2, 0.71f},
@@ -60,27 +48,7 @@ TEST (FiltersParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefau
     // Without a "Bypass" of its own, the host's bypass parameter comes last.
     ASSERT_EQ (parameters.size(), int (expected.size()) + 1);
     EXPECT_EQ (plugin->instance().getBypassParameter(), parameters.getLast());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const auto& e = expected[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        if (e.kind == Kind::Float)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            const int steps = e.kind == Kind::Choice ? int (e.max) + 1 : 2;
-            EXPECT_EQ (p.getNumSteps(), steps);
-            EXPECT_NEAR (p.getDefaultValue() * (steps - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expected);
 }
 
 TEST (FiltersParameters, RecordsCarryTheirUnitsCentresAndMeters)

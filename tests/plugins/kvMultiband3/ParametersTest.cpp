@@ -1,7 +1,7 @@
 #include "Multiband3Host.h"
 #include "kvMultiband3.h"
 
-#include "host/Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,25 +9,13 @@
 #include <string>
 #include <vector>
 
+using ParameterTable::Kind;
+
 namespace
 {
-enum class Kind
+ParameterTable::Table expectedParameters()
 {
-    Float,
-    Bool,
-    Choice
-};
-
-struct Expected
-{
-    std::string id;
-    Kind kind;
-    float min, max, defaultValue; // a choice's range is its option indices
-};
-
-std::vector<Expected> expectedParameters()
-{
-    std::vector<Expected> e;
+    ParameterTable::Table e;
     for (const char* band : {"High", "Mid", "Low"})
     {
         const std::string b = band;
@@ -61,27 +49,7 @@ TEST (Multiband3Parameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDe
     // The plug-in's own "Bypass" is the host's bypass, so JUCE appends none.
     ASSERT_EQ (parameters.size(), int (expected.size()));
     EXPECT_EQ (plugin->instance().getBypassParameter(), parameters[20]);
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        const auto& e = expected[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        if (e.kind == Kind::Float)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            const int steps = e.kind == Kind::Choice ? int (e.max) + 1 : 2;
-            EXPECT_EQ (p.getNumSteps(), steps);
-            EXPECT_NEAR (p.getDefaultValue() * (steps - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expected);
 }
 
 // Units and centres live only in the records; so do the meters and the layout.

@@ -1,7 +1,7 @@
 #include "TapeEchoHost.h"
 #include "kvTapeEcho.h"
 
-#include "host/Parameters.h"
+#include "ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +9,12 @@
 #include <string>
 #include <vector>
 
+using ParameterTable::Kind;
+
 namespace
 {
-enum class Kind
-{
-    Float,
-    Bool,
-    Choice
-};
-
-struct Expected
-{
-    std::string id;
-    Kind kind;
-    float min, max, defaultValue; // a choice's range is its option indices
-};
-
 // Every host parameter of the tape echo in creation order.
-const std::vector<Expected> expectedParameters = {
+const ParameterTable::Table expectedParameters = {
     {"Time_Left", Kind::Float, 20, 2000, 500},
     {"Time_Right", Kind::Float, 20, 2000, 500},
     {"Feedback", Kind::Float, 0, 200, 20},
@@ -53,11 +41,6 @@ const std::vector<Expected> expectedParameters = {
     {"Theme", Kind::Choice, 0, 1, 0},
     {"Oversampling", Kind::Choice, 0, 3, 0},
 };
-
-int stepsOf (const Expected& e)
-{
-    return e.kind == Kind::Choice ? int (e.max) + 1 : 2;
-}
 
 std::unique_ptr<kvTapeEcho> makeEcho (float rate = 48000.0f)
 {
@@ -88,26 +71,7 @@ TEST (TapeEchoParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefa
     ASSERT_LE (parameters.size(), int (expectedParameters.size()) + 1);
     ASSERT_NE (plugin->instance().getBypassParameter(), nullptr);
     EXPECT_EQ (plugin->instance().getBypassParameter()->getName (64), "Bypass");
-    for (size_t i = 0; i < expectedParameters.size(); ++i)
-    {
-        const auto& e = expectedParameters[i];
-        const auto& p = *parameters[int (i)];
-        SCOPED_TRACE (e.id);
-        EXPECT_EQ (p.getName (1024).toStdString(), e.id);
-        if (e.kind == Kind::Float)
-        {
-            const auto range = Zorv::Host::numericRange (p);
-            ASSERT_TRUE (range.has_value());
-            EXPECT_NEAR (range->start, e.min, 1e-6);
-            EXPECT_NEAR (range->end, e.max, 1e-6);
-            EXPECT_NEAR (e.min + p.getDefaultValue() * (e.max - e.min), e.defaultValue, 1e-3);
-        }
-        else
-        {
-            EXPECT_EQ (p.getNumSteps(), stepsOf (e));
-            EXPECT_NEAR (p.getDefaultValue() * (stepsOf (e) - 1), e.defaultValue, 1e-6);
-        }
-    }
+    ParameterTable::expectHostShows (parameters, expectedParameters);
     const auto& subdev = *parameters[20];
     const char* names[] = {"half", "fourth", "eighth dot", "eighth", "sixteenth dot", "sixteenth"};
     for (int i = 0; i < 6; ++i)
