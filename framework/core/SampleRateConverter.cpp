@@ -106,7 +106,17 @@ decimate (const float* taps, const float* yLeft, const float* yRight, float* pen
 // eight-lane registers instead, chosen once at load. Every lane does the
 // same multiplications and additions either way (AVX2 brings no fused
 // multiply-add), so both give the same bits.
-#if defined(__x86_64__) && defined(__ELF__)
+// Sanitizer builds take the baseline alone: the clones' resolver runs while
+// the program is loaded, before a sanitizer's runtime is ready for it.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+#define ZORV_SANITIZED_BUILD 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+#define ZORV_SANITIZED_BUILD 1
+#endif
+#endif
+
+#if defined(__x86_64__) && defined(__ELF__) && !defined(ZORV_SANITIZED_BUILD)
 #define ZORV_WIDE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
 #define ZORV_WIDE_VECTOR_CLONES
