@@ -31,7 +31,9 @@ function(zorv_add_bundle_tests plugin)
         SOURCES ${ARG_SOURCES}
                 ${PROJECT_SOURCE_DIR}/tests/host/HostTestEnvironment.cpp
                 ${ZORV_TEST_SUPPORT_DIR}/BundleHost.cpp
+                ${ZORV_TEST_SUPPORT_DIR}/LookaheadLatency.cpp
                 ${ZORV_TEST_SUPPORT_DIR}/ParameterTable.cpp
+                ${ZORV_TEST_SUPPORT_DIR}/PythonReference.cpp
         LIBS zorv_framework zorv_host)
     target_include_directories(${plugin}_tests PRIVATE
         ${PROJECT_SOURCE_DIR}/plugins/${plugin} ${CMAKE_CURRENT_SOURCE_DIR} ${ZORV_TEST_SUPPORT_DIR})

@@ -76,4 +76,49 @@ double gainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, int ch
     }
     return 10.0 * std::log10 (outSquares / inSquares);
 }
+
+int peakIndex (const Zorv::Host::Audio& audio, int c)
+{
+    const float* y = audio.samples.getReadPointer (c);
+    int peak = 0;
+    for (int i = 1; i < audio.samples.getNumSamples(); ++i)
+        if (std::fabs (y[i]) > std::fabs (y[peak]))
+            peak = i;
+    return peak;
+}
+
+void expectSameSamples (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual,
+                        int from)
+{
+    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = from; i < expected.getNumSamples(); ++i)
+            ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i))
+                << "channel " << channel << " sample " << i;
+}
+
+std::string rateCaseName (const RateCase& c)
+{
+    return std::to_string (int (c.rate)) + "Hz_" +
+           (c.oversampling == 0 ? std::string ("NoOversampling") : std::to_string (c.factor()) + "x");
+}
+
+void PrintTo (const RateCase& c, std::ostream* os)
+{
+    *os << c.rate << " Hz, oversampling choice " << c.oversampling;
+}
+
+std::vector<RateCase> rateCases()
+{
+    return {{44100.0, 0}, {48000.0, 0}, {44100.0, 1}, {48000.0, 2}, {48000.0, 3}};
+}
+
+Options optionsFor (const RateCase& c, Settings settings)
+{
+    Options options;
+    options.sampleRate = c.rate;
+    options.settings = std::move (settings);
+    options.settings.push_back ({"Oversampling", double (c.oversampling)});
+    return options;
+}
 } // namespace BundleHost

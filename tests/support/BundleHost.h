@@ -3,8 +3,11 @@
 #include "host/HostedPlugin.h"
 #include "host/Render.h"
 
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <vector>
 
 // A built bundle in the project's host, rendered as a DAW would: a fresh
@@ -46,4 +49,38 @@ Zorv::Host::Audio noise (double amplitude, int length, double rate, unsigned see
 
 // Gain in dB of channel c over [start, start + count): output RMS over input RMS.
 double gainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, int channel, int start, int count);
+
+// The index of the largest magnitude of channel c.
+int peakIndex (const Zorv::Host::Audio& audio, int c);
+
+// Every sample of both channels equal, bit for bit, from sample `from` on.
+void expectSameSamples (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual,
+                        int from = 0);
+
+// A host rate and an "Oversampling" choice (0 off, 1 = 2x, 2 = 4x, 3 = 8x).
+struct RateCase
+{
+    double rate;
+    int oversampling;
+
+    int factor() const { return 1 << oversampling; }
+    double dspRate() const { return rate * factor(); }
+    // The converter's own delay in host samples.
+    int converterDelay() const { return oversampling > 0 ? 23 : 0; }
+    // A lookahead of ms at the DSP rate, kept to whole host samples, in host samples.
+    int lookahead (double ms) const
+    {
+        const auto dsp = std::floor (double (float (ms)) * 0.001 * double (float (dspRate())));
+        return int (dsp) / factor();
+    }
+};
+
+std::string rateCaseName (const RateCase& c);
+void PrintTo (const RateCase& c, std::ostream* os);
+
+// Both rates, with and without oversampling.
+std::vector<RateCase> rateCases();
+
+// The settings at the case's rate, with its "Oversampling" choice last.
+Options optionsFor (const RateCase& c, Settings settings);
 } // namespace BundleHost

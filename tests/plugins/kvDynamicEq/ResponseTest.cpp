@@ -1,10 +1,10 @@
 #include "DynamicEqHost.h"
+#include "PythonReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -122,17 +122,7 @@ std::vector<Response> reference (const ResponseCase& r, const std::vector<double
     command << "' ";
     for (size_t i = 0; i < freqs.size(); ++i)
         command << (i ? "," : "") << freqs[i];
-    std::vector<Response> values;
-    if (FILE* pipe = popen (command.str().c_str(), "r"))
-    {
-        double re = 0.0, im = 0.0;
-        while (std::fscanf (pipe, "%lf %lf", &re, &im) == 2)
-            values.emplace_back (re, im);
-        EXPECT_EQ (pclose (pipe), 0) << command.str();
-    }
-    else
-        ADD_FAILURE() << "cannot run " << command.str();
-    return values;
+    return PythonReference::complexes (command.str());
 }
 
 class DynamicEqLinearResponse : public testing::TestWithParam<ResponseCase>

@@ -62,15 +62,4 @@ inline std::vector<Response> measure (const Options& options, const std::vector<
 {
     return FilterChainHost::measure (KVEQUALIZER_BUNDLE, options, everythingOff(), freqs, seconds);
 }
-
-// Every sample of both channels equal, bit for bit, from sample `from` on.
-inline void expectSameSamples (const juce::AudioBuffer<float>& expected,
-                               const juce::AudioBuffer<float>& actual, int from = 0)
-{
-    ASSERT_EQ (actual.getNumSamples(), expected.getNumSamples());
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = from; i < expected.getNumSamples(); ++i)
-            ASSERT_EQ (actual.getSample (channel, i), expected.getSample (channel, i))
-                << "channel " << channel << " sample " << i;
-}
 } // namespace EqualizerHost

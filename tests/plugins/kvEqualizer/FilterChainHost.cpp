@@ -1,10 +1,10 @@
 #include "FilterChainHost.h"
+#include "PythonReference.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 namespace FilterChainHost
@@ -59,16 +59,7 @@ std::vector<Response> reference (double rate, const std::vector<std::string>& ch
     for (const auto& stage : chain)
         command << stage << ";";
     command << "|" << joined (freqs) << "'";
-    std::vector<Response> values;
-    if (FILE* pipe = popen (command.str().c_str(), "r"))
-    {
-        double re = 0.0, im = 0.0;
-        while (std::fscanf (pipe, "%lf %lf", &re, &im) == 2)
-            values.emplace_back (re, im);
-        EXPECT_EQ (pclose (pipe), 0) << command.str();
-    }
-    else
-        ADD_FAILURE() << "cannot run " << command.str();
+    const auto values = PythonReference::complexes (command.str());
     EXPECT_EQ (values.size(), freqs.size()) << command.str();
     return values;
 }

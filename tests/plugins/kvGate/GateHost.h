@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,43 +22,6 @@ inline std::unique_ptr<Zorv::Host::HostedPlugin> load()
 inline Rendered render (const Zorv::Host::Audio& input, const Options& options)
 {
     return BundleHost::render (KVGATE_BUNDLE, input, options);
-}
-
-// A host rate and an "Oversampling" choice (0 off, 1 = 2x, 2 = 4x, 3 = 8x).
-struct RateCase
-{
-    double rate;
-    int oversampling;
-
-    int factor() const { return 1 << oversampling; }
-    // The converter's own delay in host samples.
-    int converterDelay() const { return oversampling > 0 ? 23 : 0; }
-};
-
-inline std::string rateCaseName (const RateCase& c)
-{
-    return std::to_string (int (c.rate)) + "Hz_" +
-           (c.oversampling == 0 ? std::string ("NoOversampling") : std::to_string (c.factor()) + "x");
-}
-
-inline void PrintTo (const RateCase& c, std::ostream* os)
-{
-    *os << c.rate << " Hz, oversampling choice " << c.oversampling;
-}
-
-// Both rates, with and without oversampling.
-inline std::vector<RateCase> rateCases()
-{
-    return {{44100.0, 0}, {48000.0, 0}, {44100.0, 1}, {48000.0, 2}, {48000.0, 3}};
-}
-
-inline Options optionsFor (const RateCase& c, Settings settings)
-{
-    Options options;
-    options.sampleRate = c.rate;
-    options.settings = std::move (settings);
-    options.settings.push_back ({"Oversampling", double (c.oversampling)});
-    return options;
 }
 
 inline double amplitude (double db)

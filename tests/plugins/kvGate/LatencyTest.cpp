@@ -1,9 +1,9 @@
 #include "GateHost.h"
+#include "LookaheadLatency.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -12,55 +12,14 @@ using GateHost::Settings;
 
 namespace
 {
-struct LatencyCase
-{
-    RateCase rate;
-    double lookaheadMs;
-
-    // The lookahead in host samples: whole samples at the oversampled rate,
-    // kept to whole host samples.
-    int lookaheadSamples() const
-    {
-        const int factor = rate.factor();
-        return int (std::floor (lookaheadMs * 0.001 * rate.rate * factor)) / factor;
-    }
-};
-
-void PrintTo (const LatencyCase& c, std::ostream* os)
-{
-    GateHost::PrintTo (c.rate, os);
-    *os << ", lookahead " << c.lookaheadMs << " ms";
-}
-
-class GateLatency : public testing::TestWithParam<LatencyCase>
+class GateLatency : public testing::TestWithParam<LookaheadLatency::Case>
 {
 };
 
-std::vector<LatencyCase> latencyCases()
-{
-    std::vector<LatencyCase> cases;
-    for (double rate : {44100.0, 48000.0})
-        for (double lookaheadMs : {0.0, 5.0, 10.0})
-            for (int oversampling : {0, 1, 2, 3})
-                cases.push_back ({{rate, oversampling}, lookaheadMs});
-    return cases;
-}
-
-std::string caseName (const testing::TestParamInfo<LatencyCase>& info)
+std::string caseName (const testing::TestParamInfo<LookaheadLatency::Case>& info)
 {
     return GateHost::rateCaseName (info.param.rate) + "_" + std::to_string (int (info.param.lookaheadMs)) +
            "ms";
-}
-
-// The index of the largest magnitude of channel c.
-int peakIndex (const Zorv::Host::Audio& audio, int c)
-{
-    const float* y = audio.samples.getReadPointer (c);
-    int peak = 0;
-    for (int i = 1; i < audio.samples.getNumSamples(); ++i)
-        if (std::fabs (y[i]) > std::fabs (y[peak]))
-            peak = i;
-    return peak;
 }
 } // namespace
 
@@ -70,36 +29,11 @@ int peakIndex (const Zorv::Host::Audio& audio, int c)
 TEST_P (GateLatency, AnImpulseComesOutAtTheReportedLatency)
 {
     const auto c = GetParam();
-    const int at = 3000, length = 8000;
-    const float height = 0.1f;
-    const auto in =
-        GateHost::makeAudio (2, length, c.rate.rate, [=] (int, int i) { return i == at ? height : 0.0f; });
-    const auto out = GateHost::render (in, GateHost::optionsFor (c.rate, {{"Lookahead", c.lookaheadMs}}));
-    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
-    EXPECT_EQ (out.latency, c.rate.converterDelay() + c.lookaheadSamples());
-
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        const float* y = out.audio.samples.getReadPointer (channel);
-        const int peak = peakIndex (out.audio, channel);
-        EXPECT_EQ (peak, at + out.latency);
-        if (c.rate.oversampling == 0)
-        {
-            for (int i = 0; i < length; ++i)
-                ASSERT_EQ (y[i], i == peak ? height : 0.0f) << i;
-        }
-        else
-        {
-            // A whole-sample delay keeps the band-limited impulse symmetric
-            // about its peak; half a sample more would split the peak.
-            EXPECT_NEAR (y[peak - 1], y[peak + 1], 1e-3f * height);
-            EXPECT_GT (y[peak], 0.5f * height);
-        }
-    }
+    LookaheadLatency::expectAnImpulseAtTheLatency (KVGATE_BUNDLE, c, {{"Lookahead", c.lookaheadMs}});
 }
 
-INSTANTIATE_TEST_SUITE_P (RatesLookaheadsAndOversampling, GateLatency, testing::ValuesIn (latencyCases()),
-                          caseName);
+INSTANTIATE_TEST_SUITE_P (RatesLookaheadsAndOversampling, GateLatency,
+                          testing::ValuesIn (LookaheadLatency::cases ({0.0, 5.0, 10.0})), caseName);
 
 namespace
 {

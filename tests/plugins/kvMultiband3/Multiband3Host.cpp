@@ -1,9 +1,9 @@
 #include "Multiband3Host.h"
+#include "PythonReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <sstream>
 
 namespace Multiband3Host
@@ -21,16 +21,7 @@ onePoleReference (const std::vector<OnePole>& sections, double rate, const std::
             command << (i ? "," : "") << freqs[i];
         command << "'";
     }
-    std::vector<std::complex<double>> values;
-    if (FILE* pipe = popen (command.str().c_str(), "r"))
-    {
-        double re = 0.0, im = 0.0;
-        while (std::fscanf (pipe, "%lf %lf", &re, &im) == 2)
-            values.emplace_back (re, im);
-        EXPECT_EQ (pclose (pipe), 0) << command.str();
-    }
-    else
-        ADD_FAILURE() << "cannot run " << command.str();
+    const auto values = PythonReference::complexes (command.str());
     std::vector<std::vector<std::complex<double>>> responses (sections.size());
     if (values.size() != sections.size() * freqs.size())
     {

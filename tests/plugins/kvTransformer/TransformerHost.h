@@ -1,12 +1,12 @@
 #pragma once
 
 #include "BundleHost.h"
+#include "PythonReference.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
-#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -52,14 +52,7 @@ inline std::vector<Sections> sections (double dspRate, const std::vector<double>
     const std::string command = "/usr/bin/python3 '" FILTER_REFERENCE_SCRIPT "' 'cookbook:4," + rate.str() +
                                 ",40,1.1,0" + at + "' 'onepole:1," + rate.str() + ",20" + at +
                                 "' 'onepole:3," + rate.str() + ",250" + at + "'";
-    std::vector<Response> values;
-    if (FILE* pipe = popen (command.c_str(), "r"))
-    {
-        double re = 0.0, im = 0.0;
-        while (std::fscanf (pipe, "%lf %lf", &re, &im) == 2)
-            values.emplace_back (re, im);
-        EXPECT_EQ (pclose (pipe), 0) << command;
-    }
+    const auto values = PythonReference::complexes (command);
     std::vector<Sections> result;
     if (values.size() != 3 * freqs.size())
     {
