@@ -38,7 +38,7 @@ CascadeCoeffs<N> calcCascadeCoeffs (const std::array<Settings, N>& settings, flo
 }
 
 // Keeps the base's reset: it stores the rate and recomputes the coefficients;
-// nothing clears the histories after construction.
+// only clearHistory() clears the histories after construction.
 template <std::size_t N>
 class Cascade : public ComponentBase<Stereo<float>>
 {
@@ -47,6 +47,14 @@ public:
     CascadeCoeffs<N> coeffs = passThrough();
     std::array<std::array<double, 4>, N> leftHistory{}; // per section x1, x2, y1, y2
     std::array<std::array<double, 4>, N> rightHistory{};
+
+    // Forgets the signal, keeps the design: for owners that recover from an
+    // overflow without a reset.
+    void clearHistory() noexcept
+    {
+        leftHistory = {};
+        rightHistory = {};
+    }
 
     Stereo<float> process (Stereo<float> x) override
     {

@@ -105,5 +105,13 @@ public:
         left.reset (newSampleRate);
         right.reset (newSampleRate);
     }
+
+    // Forgets the signal, keeps the design: for owners that recover from an
+    // overflow without a reset.
+    void clearHistory() noexcept
+    {
+        left.x1 = left.y1 = 0.0;
+        right.x1 = right.y1 = 0.0;
+    }
 };
 } // namespace Zorv::FirstOrder

@@ -133,11 +133,8 @@ private:
 
     void clearHistories()
     {
-        cascade.leftHistory = {};
-        cascade.rightHistory = {};
-        for (auto* f : {&highPass.left, &highPass.right})
-            f->x1 = f->y1 = 0.0;
-        for (auto* f : {&lowPass.left, &lowPass.right})
-            f->x1 = f->y1 = 0.0;
+        cascade.clearHistory();
+        highPass.clearHistory();
+        lowPass.clearHistory();
     }
 };
