@@ -1,29 +1,79 @@
 #pragma once
 
+#include "core/DspBlock.h"
 #include "core/Sample.h"
 #include "core/SampleRateConverter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <type_traits>
+#include <utility>
 
 namespace Zorv
 {
-// One block of the DSP object's work, in place: the host's cleaned samples in,
-// the DSP object's output back. In mono, right is null: left feeds both
-// inputs and only the left output is kept.
-struct DspBlock
-{
-    float* left = nullptr;
-    float* right = nullptr;
-    const float* sideChain = nullptr; // null without a side chain
-    int numSamples = 0;
-};
+static_assert (DspBlock::maxSamples ==
+                   static_cast<int> (Src::SampleRateConverter::maxFactor * Src::SampleRateConverter::chunk),
+               "a block of sub-samples fills at most one DspBlock");
 
 namespace detail
 {
 inline float finiteOrZero (float x) noexcept
 {
     return std::isfinite (x) ? x : 0.0f;
+}
+
+template <typename Dsp, typename = void>
+struct ProcessesBlocks : std::false_type
+{
+};
+template <typename Dsp>
+struct ProcessesBlocks<
+    Dsp, std::void_t<decltype (std::declval<Dsp&>().processBlock (std::declval<const DspBlock&>()))>>
+    : std::true_type
+{
+};
+
+// The block loop for a DSP class with processBlock(): the host's block in
+// pieces of at most DspBlock::maxSamples, or the converter's sub-sample blocks.
+template <typename Dsp>
+[[gnu::always_inline]] inline void runDspBlocks (Dsp& dsp, Src::SampleRateConverter& converter,
+                                                 const DspBlock& block)
+{
+    const auto run = [&dsp] (float* left, float* right, const float* sideChain, std::size_t n)
+    {
+        dsp.Dsp::processBlock (DspBlock{left, right, sideChain, static_cast<int> (n)});
+        if (sideChain != nullptr && n > 0)
+            dsp.sideChainSample = sideChain[n - 1];
+    };
+    constexpr auto maxSamples = static_cast<std::size_t> (DspBlock::maxSamples);
+    const auto n = static_cast<std::size_t> (block.numSamples);
+    float sideChain[maxSamples];
+    for (std::size_t start = 0; start < n; start += maxSamples)
+    {
+        const std::size_t length = std::min (maxSamples, n - start);
+        const float* cleanSideChain = nullptr;
+        if (block.sideChain != nullptr)
+        {
+            for (std::size_t i = 0; i < length; ++i)
+                sideChain[i] = finiteOrZero (block.sideChain[start + i]);
+            cleanSideChain = sideChain;
+        }
+        float* left = block.left + start;
+        if (!converter.bypassed)
+        {
+            const float* inRight = block.right != nullptr ? block.right + start : left;
+            float* outRight = block.right != nullptr ? block.right + start : nullptr;
+            converter.processBlocks (run, left, inRight, left, outRight, length, cleanSideChain);
+            continue;
+        }
+        // Mono: left feeds both inputs and only the left output is kept.
+        float monoRight[maxSamples];
+        float* right = block.right != nullptr ? block.right + start : monoRight;
+        if (block.right == nullptr)
+            std::copy_n (left, length, monoRight);
+        run (left, right, cleanSideChain, length);
+    }
 }
 
 // The loop with the DSP class known, so that its process() is called directly
@@ -33,6 +83,11 @@ template <typename Dsp>
 [[gnu::always_inline]] inline void runDsp (Dsp& dsp, Src::SampleRateConverter& converter,
                                            const DspBlock& block)
 {
+    if constexpr (ProcessesBlocks<Dsp>::value)
+    {
+        runDspBlocks (dsp, converter, block);
+        return;
+    }
     const auto run = [&dsp] (Stereo<float> x) { return dsp.Dsp::process (x); };
     const float* sideChain = block.sideChain;
     const auto beforeSample = [&dsp, sideChain] (std::size_t i)

@@ -82,6 +82,42 @@ public:
         }
     }
 
+    // The block form for a component that works on whole blocks: each run of
+    // up to a chunk of host samples becomes one block of sub-samples in time
+    // order, handed to runBlock(left, right, sideChain, length) in place, with
+    // the same inputs, and so the same output bits, as the per-sample forms.
+    // sideChain (null without one) holds one finite value per host sample; the
+    // block gets it held over each host sample's sub-samples. The inputs must
+    // be finite; in place and mono work as above.
+    template <typename RunBlock>
+    void processBlocks (RunBlock&& runBlock, const float* inLeft, const float* inRight, float* outLeft,
+                        float* outRight, std::size_t count, const float* sideChain) noexcept
+    {
+        const std::size_t factor = oversamplingFactor;
+        const auto gain = static_cast<float> (factor);
+        for (std::size_t start = 0; start < count; start += chunk)
+        {
+            const std::size_t length = std::min (chunk, count - start);
+            interpolate (inLeft + start, inRight + start, length);
+            for (std::size_t channel = 0; channel < 2; ++channel)
+                for (std::size_t i = 0; i < length; ++i)
+                    for (std::size_t j = 0; j < factor; ++j)
+                        subBlock[channel][i * factor + j] = subSamples[channel][j * chunk + i] * gain;
+            if (sideChain != nullptr)
+                for (std::size_t i = 0; i < length; ++i)
+                    std::fill_n (&subSideChain[i * factor], factor, sideChain[start + i]);
+            runBlock (subBlock[0].data(), subBlock[1].data(),
+                      sideChain != nullptr ? subSideChain.data() : nullptr, length * factor);
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                const auto out = decimate (&subBlock[0][i * factor], &subBlock[1][i * factor]);
+                outLeft[start + i] = out.left;
+                if (outRight != nullptr)
+                    outRight[start + i] = out.right;
+            }
+        }
+    }
+
     // The configuration of the last reset, written only by reset(). Until the
     // first reset the converter is in the "disable" configuration, so the
     // audio loop passes blocks straight to the component.
@@ -132,6 +168,10 @@ private:
 
     // The block form's sub-sample inputs: phase j of host sample i at j x chunk + i.
     std::array<std::array<float, maxFactor * chunk>, 2> subSamples{};
+
+    // The block form's sub-samples in time order, and the side chain held over them.
+    std::array<std::array<float, maxFactor * chunk>, 2> subBlock{};
+    std::array<float, maxFactor * chunk> subSideChain{};
 
     // Decimator sums under way: entry d becomes the output d host samples from now.
     std::array<std::array<float, phaseTaps>, 2> pending{};

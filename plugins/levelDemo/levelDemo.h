@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 
 #include <cmath>
+#include <cstddef>
 
 // The smallest plug-in of the family: one level control and the two standard meters.
 class levelDemo : public Zorv::Plugin
@@ -18,6 +20,18 @@ public:
     {
         updatePeakLevel (0, x);
         return updatePeakLevel (1, x * levelGain);
+    }
+
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        updatePeakLevels (0, block.left, block.right, n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            block.left[i] *= levelGain;
+            block.right[i] *= levelGain;
+        }
+        updatePeakLevels (1, block.left, block.right, n);
     }
 
     void update() override { levelGain = std::pow (10.0f, levelDb * 0.05f); }

@@ -1,11 +1,14 @@
 // The block loop the processor runs for a known DSP class: its builds give
-// the same bits as each other and as the DSP object driven sample by sample.
+// the same bits as each other and as the DSP object driven sample by sample,
+// whether the class works per sample or on blocks.
 
 #include "core/DspLoop.h"
 #include "kvCompressor/kvCompressor.h"
+#include "levelDemo/levelDemo.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -15,20 +18,53 @@ namespace
 constexpr double hostRate = 48000.0;
 constexpr int length = 4096;
 
+// A DSP class with process() alone: a recursive filter that also mixes in the
+// side chain and raises both level meters.
+class SampleBySample : public Zorv::Plugin
+{
+public:
+    SampleBySample() { finaliseSpecs(); }
+
+    Zorv::Stereo<float> process (Zorv::Stereo<float> x) override
+    {
+        updatePeakLevel (0, x);
+        state = {std::fma (0.75f, state.left, x.left),
+                 std::fma (0.5f, state.right, x.right + sideChainSample)};
+        return updatePeakLevel (1, state * 0.25f);
+    }
+
+    void reset (float newSampleRate) override { sampleRate = newSampleRate; }
+
+    Zorv::Stereo<float> state;
+};
+
+void configure (SampleBySample&) {}
+
+void configure (kvCompressor& dsp)
+{
+    dsp.compSettings.thresholdDb = -30.0f;
+    dsp.compSettings.kneeDb = 6.0f;
+    dsp.scBoost.settings.gainDb = 6.0f;
+}
+
+void configure (levelDemo& dsp)
+{
+    dsp.levelDb = -7.5f;
+}
+
+template <typename Dsp>
 struct Rig
 {
     explicit Rig (int oversamplingChoice) : converter (&dsp)
     {
-        dsp.compSettings.thresholdDb = -30.0f;
-        dsp.compSettings.kneeDb = 6.0f;
-        dsp.scBoost.settings.gainDb = 6.0f;
+        configure (dsp);
         converter.oversamplingChoice = oversamplingChoice;
         converter.reset (float (hostRate));
         dsp.oversamplingFactor = int (converter.oversamplingFactor);
         dsp.reset (converter.oversampledRate);
     }
 
-    kvCompressor dsp;
+    Dsp dsp;
     Zorv::Src::SampleRateConverter converter;
 };
 
@@ -42,49 +78,98 @@ std::vector<float> noise (unsigned seed)
     return x;
 }
 
-template <typename Run>
-std::vector<float> renderBlocks (int oversamplingChoice, Run&& run)
+// What a render leaves: both outputs, then every meter's block peak.
+template <typename Dsp>
+std::vector<float> outcome (const Rig<Dsp>& rig, std::vector<float> left, const std::vector<float>& right)
 {
-    Rig rig (oversamplingChoice);
-    auto left = noise (1), right = noise (2);
-    const auto sideChain = noise (3);
-    for (int start = 0; start < length; start += 512)
-        run (rig, Zorv::DspBlock{left.data() + start, right.data() + start, sideChain.data() + start, 512});
     left.insert (left.end(), right.begin(), right.end());
+    for (std::size_t m = 0; m < rig.dsp.meters.size(); ++m)
+    {
+        left.push_back (rig.dsp.blockPeaks[m].left);
+        left.push_back (rig.dsp.blockPeaks[m].right);
+    }
+    left.push_back (rig.dsp.sideChainSample);
     return left;
 }
 
-// The DSP object through the converter's per-sample form and virtual calls.
-std::vector<float> renderPerSample (int oversamplingChoice)
+struct Layout
 {
-    Rig rig (oversamplingChoice);
-    auto left = noise (1), right = noise (2);
+    int oversamplingChoice;
+    int blockSize;
+    bool mono;
+    bool sideChain;
+};
+
+template <typename Dsp, typename Run>
+std::vector<float> renderBlocks (const Layout& layout, Run&& run)
+{
+    Rig<Dsp> rig (layout.oversamplingChoice);
+    auto left = noise (1), right = layout.mono ? std::vector<float>{} : noise (2);
     const auto sideChain = noise (3);
-    for (int i = 0; i < length; ++i)
+    for (int start = 0; start < length; start += layout.blockSize)
     {
-        rig.dsp.sideChainSample = sideChain[size_t (i)];
-        const auto y = rig.converter.process ({left[size_t (i)], right[size_t (i)]});
-        left[size_t (i)] = y.left;
-        right[size_t (i)] = y.right;
+        const int n = std::min (layout.blockSize, length - start);
+        run (rig, Zorv::DspBlock{left.data() + start, layout.mono ? nullptr : right.data() + start,
+                                 layout.sideChain ? sideChain.data() + start : nullptr, n});
     }
-    left.insert (left.end(), right.begin(), right.end());
-    return left;
+    return outcome (rig, left, right);
+}
+
+// The DSP object through the converter's per-sample form and virtual calls.
+template <typename Dsp>
+std::vector<float> renderPerSample (const Layout& layout)
+{
+    Rig<Dsp> rig (layout.oversamplingChoice);
+    auto left = noise (1), right = layout.mono ? std::vector<float>{} : noise (2);
+    const auto sideChain = noise (3);
+    for (std::size_t i = 0; i < std::size_t (length); ++i)
+    {
+        if (layout.sideChain)
+            rig.dsp.sideChainSample = sideChain[i];
+        const auto y = rig.converter.process ({left[i], layout.mono ? left[i] : right[i]});
+        left[i] = y.left;
+        if (!layout.mono)
+            right[i] = y.right;
+    }
+    return outcome (rig, left, right);
 }
 
 bool sameBits (const std::vector<float>& a, const std::vector<float>& b)
 {
     return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
 }
+
+// Every oversampling choice; host blocks of a chunk's multiple, of a prime
+// length and longer than one DSP block; mono; with and without a side chain.
+const Layout layouts[] = {{1, 512, false, true}, {1, 1031, false, true}, {1, 700, true, false},
+                          {2, 512, false, true}, {2, 97, true, true},    {4, 1031, false, false},
+                          {8, 512, false, true}, {8, 61, true, false}};
+
+template <typename Dsp>
+void expectBlockLoopGivesPerSampleBits()
+{
+    for (const auto& layout : layouts)
+    {
+        const auto blocks = renderBlocks<Dsp> (layout, [] (Rig<Dsp>& rig, const Zorv::DspBlock& block)
+                                               { Zorv::runDspBlock (rig.dsp, rig.converter, block); });
+        EXPECT_TRUE (sameBits (blocks, renderPerSample<Dsp> (layout)))
+            << "oversampling choice " << layout.oversamplingChoice << ", blocks of " << layout.blockSize
+            << (layout.mono ? ", mono" : ", stereo") << (layout.sideChain ? ", side chain" : "");
+    }
+}
 } // namespace
 
 TEST (DspLoop, GivesTheBitsOfTheDspObjectDrivenSampleBySample)
 {
-    for (int choice : {1, 2, 4})
-    {
-        const auto blocks = renderBlocks (choice, [] (Rig& rig, const Zorv::DspBlock& block)
-                                          { Zorv::runDspBlock (rig.dsp, rig.converter, block); });
-        EXPECT_TRUE (sameBits (blocks, renderPerSample (choice))) << "oversampling choice " << choice;
-    }
+    static_assert (!Zorv::detail::ProcessesBlocks<SampleBySample>::value);
+    expectBlockLoopGivesPerSampleBits<SampleBySample>();
+}
+
+TEST (DspLoop, BlockFormOfADspClassGivesItsPerSampleBits)
+{
+    static_assert (Zorv::detail::ProcessesBlocks<levelDemo>::value);
+    expectBlockLoopGivesPerSampleBits<levelDemo>();
+    expectBlockLoopGivesPerSampleBits<kvCompressor>();
 }
 
 #if defined(ZORV_DSP_FMA_BUILD)
@@ -94,14 +179,15 @@ TEST (DspLoop, TheFusedMultiplyAddBuildGivesTheBaselineBits)
 {
     if (!Zorv::detail::cpuHasFma())
         GTEST_SKIP() << "this CPU has no fused multiply-add";
-    for (int choice : {1, 2, 4})
+    for (const auto& layout : layouts)
     {
         const auto baseline =
-            renderBlocks (choice, [] (Rig& rig, const Zorv::DspBlock& block)
-                          { Zorv::detail::runDspBaseline (rig.dsp, rig.converter, block); });
-        const auto fused = renderBlocks (choice, [] (Rig& rig, const Zorv::DspBlock& block)
-                                         { Zorv::detail::runDspFma (rig.dsp, rig.converter, block); });
-        EXPECT_TRUE (sameBits (baseline, fused)) << "oversampling choice " << choice;
+            renderBlocks<kvCompressor> (layout, [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
+                                        { Zorv::detail::runDspBaseline (rig.dsp, rig.converter, block); });
+        const auto fused =
+            renderBlocks<kvCompressor> (layout, [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
+                                        { Zorv::detail::runDspFma (rig.dsp, rig.converter, block); });
+        EXPECT_TRUE (sameBits (baseline, fused)) << "oversampling choice " << layout.oversamplingChoice;
     }
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -144,4 +145,76 @@ TEST (PeakSlots, GainReductionSlotKeepsTheDeepestReduction)
     EXPECT_EQ (taken.right, 0.25f);
     EXPECT_EQ (p.peakLevels[2].load().left, 1.0f);
     EXPECT_EQ (p.peakLevels[2].load().right, 1.0f);
+}
+
+// The block form must keep the very pair the sample-by-sample form keeps:
+// ties, signed zeros, NaNs in either channel and lengths off the vector width.
+TEST (PeakSlots, BlockFormKeepsThePairOfTheSampleBySampleForm)
+{
+    const float nan = std::nanf ("");
+    const std::vector<std::vector<Zorv::Stereo<float>>> blocks = {
+        {},
+        {{0.25f, -0.5f}},
+        {{0.5f, -0.5f},
+         {-0.5f, 0.5f},
+         {0.5f, 0.5f},
+         {0.1f, 0.2f},
+         {0.2f, 0.1f},
+         {-0.5f, -0.5f},
+         {0.0f, 0.3f},
+         {0.3f, 0.0f},
+         {0.5f, 0.25f}},
+        {{0.0f, -0.0f},
+         {-0.0f, 0.0f},
+         {-0.0f, -0.0f},
+         {0.0f, 0.0f},
+         {0.0f, 0.7f},
+         {-0.0f, 0.7f},
+         {0.0f, 0.0f},
+         {-0.0f, 0.0f},
+         {0.0f, -0.0f},
+         {0.0f, 0.0f},
+         {0.0f, 0.0f}},
+        {{nan, 0.2f},
+         {0.3f, nan},
+         {nan, nan},
+         {0.1f, 0.9f},
+         {nan, 0.9f},
+         {0.9f, nan},
+         {0.05f, 0.08f},
+         {0.9f, 0.1f},
+         {0.9f, -0.9f},
+         {nan, 0.01f},
+         {0.02f, 0.5f},
+         {1.0f, 2.0f},
+         {3.0f, 1.0f},
+         {0.2f, nan},
+         {-3.0f, 0.5f},
+         {0.4f, 0.3f},
+         {0.7f, 0.6f}},
+    };
+    for (std::size_t meter : {std::size_t{0}, std::size_t{2}})
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+            for (std::size_t offset = 0; offset <= blocks[b].size(); ++offset)
+            {
+                // Rotations put each pair at every lane of the vector pass.
+                std::vector<float> left, right;
+                for (std::size_t i = 0; i < blocks[b].size(); ++i)
+                {
+                    const auto& x = blocks[b][(i + offset) % blocks[b].size()];
+                    left.push_back (x.left);
+                    right.push_back (x.right);
+                }
+                RecordsPlugin sampled, blocked;
+                for (auto* p : {&sampled, &blocked})
+                    p->updatePeakLevel (meter, meter == 0 ? Zorv::Stereo<float>{0.2f, 0.0f}
+                                                          : Zorv::Stereo<float>{0.75f, 0.9f});
+                for (std::size_t i = 0; i < left.size(); ++i)
+                    sampled.updatePeakLevel (meter, {left[i], right[i]});
+                blocked.updatePeakLevels (meter, left.data(), right.data(), left.size());
+                EXPECT_EQ (std::memcmp (&sampled.blockPeaks[meter], &blocked.blockPeaks[meter],
+                                        sizeof (Zorv::Stereo<float>)),
+                           0)
+                    << "meter " << meter << ", block " << b << ", rotation " << offset;
+            }
 }
