@@ -4,6 +4,7 @@
 #include "host/HostedPlugin.h"
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace Zorv::Host
@@ -28,6 +29,16 @@ struct Runner
     std::unique_ptr<BlockRenderer> renderer;
     juce::AudioBuffer<float> work;
     int channels = 2;
+    std::optional<double> levelChangeDb;
+
+    // Processes frames [start, start + samples) of the source; the output is left in work.
+    void process (const juce::AudioBuffer<float>& source, int start, int samples)
+    {
+        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, samples);
+        for (int channel = 0; channel < channels; ++channel)
+            block.copyFrom (channel, 0, source, channel, start, samples);
+        renderer->process (block, nullptr);
+    }
 
     // Processes frames [begin, end) of the source, block by block; returns the time taken.
     double run (const juce::AudioBuffer<float>& source, int begin, int end)
@@ -35,14 +46,31 @@ struct Runner
         const int blockSize = work.getNumSamples();
         const auto started = std::chrono::steady_clock::now();
         for (int start = begin; start < end; start += blockSize)
-        {
-            const int samples = std::min (blockSize, end - start);
-            juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), channels, samples);
-            for (int channel = 0; channel < channels; ++channel)
-                block.copyFrom (channel, 0, source, channel, start, samples);
-            renderer->process (block, nullptr);
-        }
+            process (source, start, std::min (blockSize, end - start));
         return std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
+    }
+
+    // Processes the whole source and returns the energy of the output over
+    // that of the input, in dB, both from frame settled on. A plug-in's
+    // latency only shifts stationary noise, so it does not bias the figure.
+    double levelChange (const juce::AudioBuffer<float>& source, int settled)
+    {
+        const int frames = source.getNumSamples();
+        const int blockSize = work.getNumSamples();
+        double input = 0.0;
+        double output = 0.0;
+        for (int start = 0; start < frames; start += blockSize)
+        {
+            const int samples = std::min (blockSize, frames - start);
+            process (source, start, samples);
+            for (int channel = 0; channel < channels; ++channel)
+                for (int i = std::max (0, settled - start); i < samples; ++i)
+                {
+                    input += juce::square ((double)source.getSample (channel, start + i));
+                    output += juce::square ((double)work.getSample (channel, i));
+                }
+        }
+        return 10.0 * std::log10 (output / input);
     }
 };
 } // namespace
@@ -52,6 +80,13 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
 {
     const int frames = std::max (1, (int)(settings.seconds * settings.sampleRate));
     const auto noise = stereoNoise (frames);
+    const int settled = (int)(settings.levelAfterSeconds.value_or (0.0) * settings.sampleRate);
+    if (settings.levelAfterSeconds && settled >= frames)
+    {
+        error = "the level is measured after " + juce::String (*settings.levelAfterSeconds) +
+                " s, so the signal must be longer";
+        return std::nullopt;
+    }
 
     std::vector<Runner> runners (entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
@@ -78,6 +113,8 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
         runners[i].work.setSize (2, settings.blockSize);
         for (const auto& setting : resolved)
             setting.apply();
+        if (settings.levelAfterSeconds)
+            runners[i].levelChangeDb = runners[i].levelChange (noise, settled);
         // Untimed: the settings reach the DSP and caches warm up.
         runners[i].run (noise, 0, std::min (frames, (int)(warmUpSeconds * settings.sampleRate) + 1));
     }
@@ -98,6 +135,7 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
     {
         figures[i].audioSeconds = (double)figures[i].frames / settings.sampleRate;
         figures[i].channels = runners[i].channels;
+        figures[i].levelChangeDb = runners[i].levelChangeDb;
     }
     return figures;
 }

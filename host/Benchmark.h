@@ -14,6 +14,9 @@ struct BenchSettings
     double seconds = 10.0;
     double sampleRate = 48000.0;
     int blockSize = 512;
+    // When set, each entry's level change is also measured on the benchmark
+    // signal, after this many seconds, once its envelopes have settled.
+    std::optional<double> levelAfterSeconds;
 };
 
 // One plug-in's cost over the benchmark's audio.
@@ -23,6 +26,9 @@ struct BenchFigures
     double audioSeconds = 0.0;
     juce::int64 frames = 0; // samples processed per channel
     int channels = 2;       // 1 for a plug-in that takes mono only
+    // Output RMS over input RMS in dB, when asked for: negative for a
+    // compressor's gain reduction, whatever its controls.
+    std::optional<double> levelChangeDb;
 
     double realTimeFactor() const { return audioSeconds / processingSeconds; }
     double nanosecondsPerSample() const { return processingSeconds * 1e9 / (double)frames; }
@@ -38,7 +44,8 @@ struct BenchEntry
 // Processes the settings' seconds of stereo noise through every entry, the
 // same noise for all, in rounds that alternate the order of the entries so
 // that drift in the machine's speed affects all alike. Empty, with a one-line
-// reason in error, when a setting or the layout is refused.
+// reason in error, when a setting or the layout is refused. The level change
+// comes from an untimed pass over the signal before the timed rounds.
 std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& entries,
                                                 const BenchSettings& settings, juce::String& error);
 } // namespace Zorv::Host

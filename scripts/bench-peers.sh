@@ -4,7 +4,11 @@
 # 48 kHz stereo noise in 512-sample blocks.
 #
 # The list's format is described in scripts/peer-list.sh.
-# Figures, not a test: prints each run and then each ratio (peer time / ours).
+# Figures, not a test: prints each run, then a table with each peer's
+# settings, the level change each side applies to the noise after its first
+# 0.5 s (output RMS / input RMS: a compressor's gain reduction, whatever its
+# controls, so that one can see both sides do alike work) and the ratio of
+# their processing times (peer time / ours).
 #
 # Usage: scripts/bench-peers.sh <plug-in> [build dir] [seconds]
 set -euo pipefail
@@ -25,7 +29,11 @@ read_peer_list "$list"
 our_settings=()
 for setting in "${peer_list_ours[@]}"; do our_settings+=(--set "$setting"); done
 
-ratios=()
+level_of() { # <role> <bench output>
+    sed -n "s/^level change of $1: \([-0-9.inf]*\) dB.*/\1/p" <<<"$2"
+}
+
+rows=()
 for entry in "${peer_list_entries[@]}"; do
     peer=$(peer_of "$entry")
     peer_settings=()
@@ -34,11 +42,27 @@ for entry in "${peer_list_entries[@]}"; do
     done
     echo "== $name vs $peer"
     output=$("$kvhost" bench "$ours" --vs "$peer" --seconds "$seconds" --rate 48000 --block 512 \
-        "${our_settings[@]}" "${peer_settings[@]}" 2>/dev/null)
+        --level-after 0.5 "${our_settings[@]}" "${peer_settings[@]}" 2>/dev/null)
     echo "$output"
-    ratios+=("$(sed -n 's/^ratio: \([0-9.]*\).*/\1/p' <<<"$output") $peer")
+    ratio=$(sed -n 's/^ratio: \([0-9.]*\).*/\1/p' <<<"$output")
+    settings=$(peer_settings_of "$entry")
+    peer_level=$(level_of vs "$output")
+    our_level=$(level_of plugin "$output")
+    rows+=("$peer"$'\t'"${settings:--}"$'\t'"${peer_level:--}"$'\t'"${our_level:--}"$'\t'"${ratio:--}")
 done
 
 echo
-echo "== ratios (peer processing time / $name's; below 1 means the peer is cheaper)"
-printf '%s\n' "${ratios[@]}"
+echo "== level change in dB (output RMS / input RMS) and ratio (peer processing time / $name's;"
+echo "   below 1 means the peer is cheaper); $name's settings: ${peer_list_ours[*]}"
+{
+    printf 'peer\tsettings\tpeer dB\t%s dB\tratio\n' "$name"
+    printf '%s\n' "${rows[@]}"
+} | awk -F '\t' '
+    { for (i = 1; i <= NF; ++i) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }
+    END {
+        for (r = 1; r <= NR; ++r) {
+            line = ""
+            for (i = 1; i < NF; ++i) line = line sprintf("%-" width[i] "s  ", cell[r, i])
+            print line cell[r, NF]
+        }
+    }'

@@ -14,12 +14,19 @@ void printFigures (const char* role, const juce::String& name, const BenchFigure
                  figures.realTimeFactor(), figures.nanosecondsPerSample(),
                  figures.channels == 1 ? " (mono only: one channel)" : "");
 }
+
+void printLevelChange (const char* role, const BenchFigures& figures, double after)
+{
+    if (figures.levelChangeDb)
+        std::printf ("level change of %s: %.2f dB (output RMS / input RMS from %g s on)\n", role,
+                     *figures.levelChangeDb, after);
+}
 } // namespace
 
 ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
 {
-    const auto arguments =
-        Arguments::parse (words, {"vs", "seconds", "rate", "block", "set", "vs-set"}, error.message);
+    const auto arguments = Arguments::parse (
+        words, {"vs", "seconds", "rate", "block", "set", "vs-set", "level-after"}, error.message);
     if (!arguments)
         return exitUsage;
     if (arguments->positional().size() != 1)
@@ -31,14 +38,17 @@ ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
     const auto seconds = arguments->number ("seconds", settings.seconds, 0.01, 600.0, error.message);
     const auto rate = arguments->number ("rate", settings.sampleRate, 8000.0, 768000.0, error.message);
     const auto block = arguments->integer ("block", settings.blockSize, 1, 65536, error.message);
+    const auto levelAfter = arguments->number ("level-after", 0.0, 0.0, 600.0, error.message);
     std::vector<BenchEntry> entries (arguments->has ("vs") ? 2 : 1);
-    if (!seconds || !rate || !block ||
+    if (!seconds || !rate || !block || !levelAfter ||
         !parseSettings (arguments->values ("set"), entries[0].settings, error) ||
         (entries.size() > 1 && !parseSettings (arguments->values ("vs-set"), entries[1].settings, error)))
         return exitUsage;
     settings.seconds = *seconds;
     settings.sampleRate = *rate;
     settings.blockSize = *block;
+    if (arguments->has ("level-after"))
+        settings.levelAfterSeconds = *levelAfter;
 
     auto plugin = loadPlugin (arguments->positional()[0], error);
     if (plugin == nullptr)
@@ -66,6 +76,8 @@ ExitCode benchCommand (const juce::StringArray& words, CommandError& error)
         std::printf ("ratio: %.3f (processing time of vs / plugin)\n",
                      (*figures)[1].processingSeconds / (*figures)[0].processingSeconds);
     }
+    for (size_t i = 0; i < figures->size(); ++i)
+        printLevelChange (i == 0 ? "plugin" : "vs", (*figures)[i], *levelAfter);
     std::fflush (stdout);
     return exitOk;
 }
