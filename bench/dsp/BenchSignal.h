@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DspPaths.h"
 #include "Heap.h"
 #include "core/Sample.h"
 
@@ -40,20 +41,37 @@ inline void countStereoSamples (benchmark::State& state)
         blockFrames, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Runs a stereo component over the test signal once per iteration and reports
-// the time per stereo sample.
-template <typename Component>
-void runStereo (benchmark::State& state, Component& component)
+// Runs process (one stereo sample in, one out) over the test signal once per
+// iteration and reports the time per stereo sample. One untimed pass first,
+// from the state the caller set up, gives the output bits of this build.
+template <typename Process>
+void runStereoCalls (benchmark::State& state, Process&& process)
 {
     const auto& input = testSignal();
+    OutputBits bits;
+    for (const auto& x : input)
+    {
+        const Stereo<float> y = process (x);
+        bits.add (y.left);
+        bits.add (y.right);
+    }
+    reportOutputBits (state, bits);
+
     for (auto _ : state)
     {
         Stereo<float> sum{};
         for (const auto& x : input)
-            sum += component.process (x);
+            sum += process (x);
         benchmark::DoNotOptimize (sum);
     }
     countStereoSamples (state);
+}
+
+// The same for a stereo component.
+template <typename Component>
+void runStereo (benchmark::State& state, Component& component)
+{
+    runStereoCalls (state, [&component] (Stereo<float> x) { return component.process (x); });
 }
 
 // The blocks carry their rings inline: keep them on the heap.

@@ -32,13 +32,13 @@ void EqBandStereo (benchmark::State& state)
 {
     runBand<Biquad::EqBandStereo> (state);
 }
-BENCHMARK (EqBandStereo);
+ZORV_DSP_BENCHMARK (EqBandStereo);
 
 void EqBand6Stereo (benchmark::State& state)
 {
     runBand<Biquad::EqBand6Stereo> (state);
 }
-BENCHMARK (EqBand6Stereo);
+ZORV_DSP_BENCHMARK (EqBand6Stereo);
 
 void Reference_Biquad (benchmark::State& state)
 {
@@ -69,5 +69,5 @@ void Reference_Biquad (benchmark::State& state)
     }
     Bench::countStereoSamples (state);
 }
-BENCHMARK (Reference_Biquad);
+ZORV_DSP_BENCHMARK (Reference_Biquad);
 } // namespace

@@ -35,7 +35,7 @@ void Cascade8 (benchmark::State& state)
                             {Shape::LowPass, 18000.0f, 0.0f, 0.707f},
                             {Shape::LowPass, 18000.0f, 0.0f, 0.707f}}});
 }
-BENCHMARK (Cascade8);
+ZORV_DSP_BENCHMARK (Cascade8);
 
 // The filters plug-in: fourth-order high- and low-pass.
 void Cascade4 (benchmark::State& state)
@@ -45,5 +45,5 @@ void Cascade4 (benchmark::State& state)
                             {Shape::LowPass, 12000.0f, 0.0f, 0.54f},
                             {Shape::LowPass, 12000.0f, 0.0f, 1.31f}}});
 }
-BENCHMARK (Cascade4);
+ZORV_DSP_BENCHMARK (Cascade4);
 } // namespace

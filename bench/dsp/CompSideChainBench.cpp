@@ -40,25 +40,25 @@ void SideChain_PeakHold_Db (benchmark::State& state)
 {
     runChain<Comp::SideChain<PeakHoldSensorStereo<15360>, false>> (state);
 }
-BENCHMARK (SideChain_PeakHold_Db);
+ZORV_DSP_BENCHMARK (SideChain_PeakHold_Db);
 
 void SideChain_PeakHold_Linear (benchmark::State& state)
 {
     runChain<Comp::SideChain<PeakHoldSensorStereo<15360>, true>> (state);
 }
-BENCHMARK (SideChain_PeakHold_Linear);
+ZORV_DSP_BENCHMARK (SideChain_PeakHold_Linear);
 
 void SideChain_ShortRms_Db (benchmark::State& state)
 {
     runChain<Comp::SideChain<ShortRmsSensorStereo<40>, false>> (state);
 }
-BENCHMARK (SideChain_ShortRms_Db);
+ZORV_DSP_BENCHMARK (SideChain_ShortRms_Db);
 
 void SideChain_ShortRms_Linear (benchmark::State& state)
 {
     runChain<Comp::SideChain<ShortRmsSensorStereo<40>, true>> (state);
 }
-BENCHMARK (SideChain_ShortRms_Linear);
+ZORV_DSP_BENCHMARK (SideChain_ShortRms_Linear);
 
 // One db and one 10^x per channel and nothing else, one sample at a time as the
 // side chain runs: the least the dB computer can cost.
@@ -76,7 +76,7 @@ void Reference_DbComputerTranscendentals (benchmark::State& state)
     }
     Bench::countStereoSamples (state);
 }
-BENCHMARK (Reference_DbComputerTranscendentals);
+ZORV_DSP_BENCHMARK (Reference_DbComputerTranscendentals);
 
 // The linear computer's two divisions per channel and nothing else, one sample at a time.
 void Reference_LinearComputerDivisions (benchmark::State& state)
@@ -93,5 +93,5 @@ void Reference_LinearComputerDivisions (benchmark::State& state)
     }
     Bench::countStereoSamples (state);
 }
-BENCHMARK (Reference_LinearComputerDivisions);
+ZORV_DSP_BENCHMARK (Reference_LinearComputerDivisions);
 } // namespace

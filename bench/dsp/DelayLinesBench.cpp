@@ -20,7 +20,7 @@ void DelayLong_10ms (benchmark::State& state)
     line.reset (Bench::benchRate);
     runStereo (state, line);
 }
-BENCHMARK (DelayLong_10ms);
+ZORV_DSP_BENCHMARK (DelayLong_10ms);
 
 void DelayShort_10ms (benchmark::State& state)
 {
@@ -29,7 +29,7 @@ void DelayShort_10ms (benchmark::State& state)
     line->reset (Bench::benchRate);
     runStereo (state, *line);
 }
-BENCHMARK (DelayShort_10ms);
+ZORV_DSP_BENCHMARK (DelayShort_10ms);
 
 // The tape echo runs one mono line per channel.
 void DelayLongGlided_2000ms_TwoChannels (benchmark::State& state)
@@ -40,17 +40,12 @@ void DelayLongGlided_2000ms_TwoChannels (benchmark::State& state)
         line->reset (Bench::benchRate);
         line->delayMs = 350.0f;
     }
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += Stereo<float>{left.process (x.left), right.process (x.right)};
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereoCalls (state,
+                           [&] (Stereo<float> x) {
+                               return Stereo<float>{left.process (x.left), right.process (x.right)};
+                           });
 }
-BENCHMARK (DelayLongGlided_2000ms_TwoChannels);
+ZORV_DSP_BENCHMARK (DelayLongGlided_2000ms_TwoChannels);
 
 void DelayShortGlided_100ms (benchmark::State& state)
 {
@@ -59,5 +54,5 @@ void DelayShortGlided_100ms (benchmark::State& state)
     line->delayMs = 20.0f;
     runStereo (state, *line);
 }
-BENCHMARK (DelayShortGlided_100ms);
+ZORV_DSP_BENCHMARK (DelayShortGlided_100ms);
 } // namespace

@@ -21,29 +21,23 @@ void runShelf (benchmark::State& state)
     Shelf shelf;
     shelf.shelfFreq = 4000.0f;
     shelf.reset (Bench::benchRate);
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-        {
-            shelf.shelfGain = 0.5f + 0.5f * std::fabs (x.left);
-            sum += shelf.process (x);
-        }
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereoCalls (state,
+                           [&shelf] (Stereo<float> x)
+                           {
+                               shelf.shelfGain = 0.5f + 0.5f * std::fabs (x.left);
+                               return shelf.process (x);
+                           });
 }
 
 void ShelfFixedPoles (benchmark::State& state)
 {
     runShelf<DynamicFilter::ShelfFixedPoles> (state);
 }
-BENCHMARK (ShelfFixedPoles);
+ZORV_DSP_BENCHMARK (ShelfFixedPoles);
 
 void ShelfFixedZeros (benchmark::State& state)
 {
     runShelf<DynamicFilter::ShelfFixedZeros> (state);
 }
-BENCHMARK (ShelfFixedZeros);
+ZORV_DSP_BENCHMARK (ShelfFixedZeros);
 } // namespace

@@ -25,17 +25,17 @@ void FirstOrder_LowPass (benchmark::State& state)
 {
     runFilter<FirstOrder::Shape::LowPass> (state);
 }
-BENCHMARK (FirstOrder_LowPass);
+ZORV_DSP_BENCHMARK (FirstOrder_LowPass);
 
 void FirstOrder_LowPassAveraged (benchmark::State& state)
 {
     runFilter<FirstOrder::Shape::LowPassAveraged> (state);
 }
-BENCHMARK (FirstOrder_LowPassAveraged);
+ZORV_DSP_BENCHMARK (FirstOrder_LowPassAveraged);
 
 void FirstOrder_HighPass (benchmark::State& state)
 {
     runFilter<FirstOrder::Shape::HighPass> (state);
 }
-BENCHMARK (FirstOrder_HighPass);
+ZORV_DSP_BENCHMARK (FirstOrder_HighPass);
 } // namespace

@@ -23,17 +23,12 @@ void ShortFract_TwoChannels (benchmark::State& state)
         (*line)->delayMs = 7.3f;
         (*line)->reset (Bench::benchRate);
     }
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += Stereo<float>{left->process (x.left), right->process (x.right)};
-        benchmark::DoNotOptimize (sum);
-    }
-    Bench::countStereoSamples (state);
+    Bench::runStereoCalls (state,
+                           [&] (Stereo<float> x) {
+                               return Stereo<float>{left->process (x.left), right->process (x.right)};
+                           });
 }
-BENCHMARK (ShortFract_TwoChannels);
+ZORV_DSP_BENCHMARK (ShortFract_TwoChannels);
 
 // The chorus: 1 Hz, 50 %, 90 degrees.
 void Mod (benchmark::State& state)
@@ -45,5 +40,5 @@ void Mod (benchmark::State& state)
     mod->update();
     Bench::runStereo (state, *mod);
 }
-BENCHMARK (Mod);
+ZORV_DSP_BENCHMARK (Mod);
 } // namespace

@@ -12,5 +12,5 @@ void LongRmsSensorStereo_250x192 (benchmark::State& state)
     sensor->reset (Bench::benchRate);
     Bench::runStereo (state, *sensor);
 }
-BENCHMARK (LongRmsSensorStereo_250x192);
+ZORV_DSP_BENCHMARK (LongRmsSensorStereo_250x192);
 } // namespace

@@ -20,7 +20,7 @@ void PeakSensorMono_TwoChannels (benchmark::State& state)
     sensor.reset (Bench::benchRate);
     runStereo (state, sensor);
 }
-BENCHMARK (PeakSensorMono_TwoChannels);
+ZORV_DSP_BENCHMARK (PeakSensorMono_TwoChannels);
 
 void PeakHoldSensorStereo_15360 (benchmark::State& state)
 {
@@ -30,5 +30,5 @@ void PeakHoldSensorStereo_15360 (benchmark::State& state)
     sensor->reset (Bench::benchRate);
     runStereo (state, *sensor);
 }
-BENCHMARK (PeakHoldSensorStereo_15360);
+ZORV_DSP_BENCHMARK (PeakHoldSensorStereo_15360);
 } // namespace

@@ -12,6 +12,8 @@
 // Per stereo host sample: 24 f multiply-adds per channel in the interpolator,
 // as many in the decimator (96 f in all), and f calls of the component.
 // per_multiply_add divides the whole cost, calls included, by those 96 f.
+// The filters are compiled with the converter, in clones of their own, so the
+// baseline and FMA builds here differ only in the code around them.
 
 namespace
 {
@@ -34,7 +36,6 @@ std::unique_ptr<Src::SampleRateConverter> makeConverter (PassOn& component, std:
 
 void countMultiplyAdds (benchmark::State& state)
 {
-    Bench::countStereoSamples (state);
     state.counters["per_multiply_add"] = benchmark::Counter (
         static_cast<double> (Bench::blockFrames) * 96.0 * static_cast<double> (state.range (0)),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
@@ -45,17 +46,10 @@ void SampleRateConverter_PerSample (benchmark::State& state)
     PassOn component;
     const auto converter = makeConverter (component, state.range (0));
 
-    const auto& input = Bench::testSignal();
-    for (auto _ : state)
-    {
-        Stereo<float> sum{};
-        for (const auto& x : input)
-            sum += converter->process (x);
-        benchmark::DoNotOptimize (sum);
-    }
+    Bench::runStereoCalls (state, [&converter] (Stereo<float> x) { return converter->process (x); });
     countMultiplyAdds (state);
 }
-BENCHMARK (SampleRateConverter_PerSample)->Arg (2)->Arg (4)->Arg (8);
+ZORV_DSP_BENCHMARK_ARGS (SampleRateConverter_PerSample, 2, 4, 8);
 
 void SampleRateConverter_Blocks (benchmark::State& state)
 {
@@ -70,20 +64,34 @@ void SampleRateConverter_Blocks (benchmark::State& state)
         right.push_back (x.right);
     }
     std::vector<float> outLeft (left.size()), outRight (right.size());
-    constexpr std::size_t block = 512;
-    for (auto _ : state)
+    const auto run = [&]
     {
+        constexpr std::size_t block = 512;
         for (std::size_t start = 0; start < left.size(); start += block)
         {
             const std::size_t length = std::min (block, left.size() - start);
             converter->process (&left[start], &right[start], &outLeft[start], &outRight[start], length,
                                 [] (std::size_t) {});
         }
+    };
+    run();
+    Bench::OutputBits bits;
+    for (std::size_t i = 0; i < outLeft.size(); ++i)
+    {
+        bits.add (outLeft[i]);
+        bits.add (outRight[i]);
+    }
+    Bench::reportOutputBits (state, bits);
+
+    for (auto _ : state)
+    {
+        run();
         benchmark::DoNotOptimize (outLeft.data());
         benchmark::DoNotOptimize (outRight.data());
         benchmark::ClobberMemory();
     }
+    Bench::countStereoSamples (state);
     countMultiplyAdds (state);
 }
-BENCHMARK (SampleRateConverter_Blocks)->Arg (2)->Arg (4)->Arg (8);
+ZORV_DSP_BENCHMARK_ARGS (SampleRateConverter_Blocks, 2, 4, 8);
 } // namespace

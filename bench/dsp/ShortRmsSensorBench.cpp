@@ -14,5 +14,5 @@ void ShortRmsSensorStereo_40_10ms (benchmark::State& state)
     sensor->reset (Bench::benchRate);
     Bench::runStereo (state, *sensor);
 }
-BENCHMARK (ShortRmsSensorStereo_40_10ms);
+ZORV_DSP_BENCHMARK (ShortRmsSensorStereo_40_10ms);
 } // namespace
