@@ -29,7 +29,7 @@ struct Runner
     std::unique_ptr<BlockRenderer> renderer;
     juce::AudioBuffer<float> work;
     int channels = 2;
-    std::optional<double> levelChangeDb;
+    std::optional<BenchFigures::LevelChange> levelChange;
 
     // Processes frames [start, start + samples) of the source; the output is left in work.
     void process (const juce::AudioBuffer<float>& source, int start, int samples)
@@ -53,7 +53,7 @@ struct Runner
     // Processes the whole source and returns the energy of the output over
     // that of the input, in dB, both from frame settled on. A plug-in's
     // latency only shifts stationary noise, so it does not bias the figure.
-    double levelChange (const juce::AudioBuffer<float>& source, int settled)
+    double measureLevelChange (const juce::AudioBuffer<float>& source, int settled)
     {
         const int frames = source.getNumSamples();
         const int blockSize = work.getNumSamples();
@@ -87,6 +87,13 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
                 " s, so the signal must be longer";
         return std::nullopt;
     }
+    juce::AudioBuffer<float> quieterNoise; // only for the level passes
+    if (settings.levelAfterSeconds)
+    {
+        quieterNoise.makeCopyOf (noise);
+        quieterNoise.applyGain (
+            juce::Decibels::decibelsToGain ((float)-BenchFigures::LevelChange::quieterByDb));
+    }
 
     std::vector<Runner> runners (entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
@@ -111,10 +118,14 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
             error.clear();
         }
         runners[i].work.setSize (2, settings.blockSize);
+        // Only now: JUCE 7's LV2 host replaces its plug-in's instance in prepareToPlay.
         for (const auto& setting : resolved)
             setting.apply();
+        // Untimed, each pass settling from where the one before left the plug-in.
         if (settings.levelAfterSeconds)
-            runners[i].levelChangeDb = runners[i].levelChange (noise, settled);
+            runners[i].levelChange =
+                BenchFigures::LevelChange{runners[i].measureLevelChange (noise, settled),
+                                          runners[i].measureLevelChange (quieterNoise, settled)};
         // Untimed: the settings reach the DSP and caches warm up.
         runners[i].run (noise, 0, std::min (frames, (int)(warmUpSeconds * settings.sampleRate) + 1));
     }
@@ -135,7 +146,7 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
     {
         figures[i].audioSeconds = (double)figures[i].frames / settings.sampleRate;
         figures[i].channels = runners[i].channels;
-        figures[i].levelChangeDb = runners[i].levelChangeDb;
+        figures[i].levelChange = runners[i].levelChange;
     }
     return figures;
 }

@@ -26,9 +26,18 @@ struct BenchFigures
     double audioSeconds = 0.0;
     juce::int64 frames = 0; // samples processed per channel
     int channels = 2;       // 1 for a plug-in that takes mono only
-    // Output RMS over input RMS in dB, when asked for: negative for a
-    // compressor's gain reduction, whatever its controls.
-    std::optional<double> levelChangeDb;
+    // Output RMS over input RMS in dB, when asked for: on the benchmark noise
+    // and on the same noise quieterByDb down. The first is a compressor's gain
+    // reduction when its makeup is 0 dB; the second less the first is its
+    // reduction whatever its makeup, while the quieter noise stays below its
+    // threshold.
+    struct LevelChange
+    {
+        static constexpr double quieterByDb = 30.0;
+        double noiseDb = 0.0;
+        double quieterNoiseDb = 0.0;
+    };
+    std::optional<LevelChange> levelChange;
 
     double realTimeFactor() const { return audioSeconds / processingSeconds; }
     double nanosecondsPerSample() const { return processingSeconds * 1e9 / (double)frames; }

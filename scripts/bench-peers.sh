@@ -5,10 +5,12 @@
 #
 # The list's format is described in scripts/peer-list.sh.
 # Figures, not a test: prints each run, then a table with each peer's
-# settings, the level change each side applies to the noise after its first
-# 0.5 s (output RMS / input RMS: a compressor's gain reduction, whatever its
-# controls, so that one can see both sides do alike work) and the ratio of
-# their processing times (peer time / ours).
+# settings, the level change each side applies to the noise (output RMS /
+# input RMS after the first 0.5 s), its gain reduction (the level change on
+# the same noise 30 dB down, below a compressor's threshold, less that on the
+# noise: a compressor's reduction whatever its makeup gain), so that one can
+# see both sides do alike work, and the ratio of their processing times
+# (peer time / ours).
 #
 # Usage: scripts/bench-peers.sh <plug-in> [build dir] [seconds]
 set -euo pipefail
@@ -29,8 +31,10 @@ read_peer_list "$list"
 our_settings=()
 for setting in "${peer_list_ours[@]}"; do our_settings+=(--set "$setting"); done
 
-level_of() { # <role> <bench output>
-    sed -n "s/^level change of $1: \([-0-9.inf]*\) dB.*/\1/p" <<<"$2"
+# "<level change> <gain reduction>" of one side, or "- -".
+levels_of() { # <role> <bench output>
+    sed -n "s/^level change of $1: \([-0-9.]*\) dB, \([-0-9.]*\) dB on the noise 30 dB down.*/\1 \2/p" <<<"$2" |
+        awk '{ printf "%.2f %.2f\n", $1, $2 - $1; found = 1 } END { if (!found) print "- -" }'
 }
 
 rows=()
@@ -46,16 +50,17 @@ for entry in "${peer_list_entries[@]}"; do
     echo "$output"
     ratio=$(sed -n 's/^ratio: \([0-9.]*\).*/\1/p' <<<"$output")
     settings=$(peer_settings_of "$entry")
-    peer_level=$(level_of vs "$output")
-    our_level=$(level_of plugin "$output")
-    rows+=("$peer"$'\t'"${settings:--}"$'\t'"${peer_level:--}"$'\t'"${our_level:--}"$'\t'"${ratio:--}")
+    read -r peer_level peer_reduction <<<"$(levels_of vs "$output")"
+    read -r our_level our_reduction <<<"$(levels_of plugin "$output")"
+    rows+=("$(printf '%s\t' "$peer" "${settings:--}" "$peer_level" "$peer_reduction" "$our_level" \
+        "$our_reduction")${ratio:--}")
 done
 
 echo
-echo "== level change in dB (output RMS / input RMS) and ratio (peer processing time / $name's;"
+echo "== level change and gain reduction in dB, and ratio (peer processing time / $name's;"
 echo "   below 1 means the peer is cheaper); $name's settings: ${peer_list_ours[*]}"
 {
-    printf 'peer\tsettings\tpeer dB\t%s dB\tratio\n' "$name"
+    printf 'peer\tsettings\tpeer level\tpeer reduction\t%s level\t%s reduction\tratio\n' "$name" "$name"
     printf '%s\n' "${rows[@]}"
 } | awk -F '\t' '
     { for (i = 1; i <= NF; ++i) { cell[NR, i] = $i; if (length($i) > width[i]) width[i] = length($i) } }

@@ -17,9 +17,10 @@ void printFigures (const char* role, const juce::String& name, const BenchFigure
 
 void printLevelChange (const char* role, const BenchFigures& figures, double after)
 {
-    if (figures.levelChangeDb)
-        std::printf ("level change of %s: %.2f dB (output RMS / input RMS from %g s on)\n", role,
-                     *figures.levelChangeDb, after);
+    if (const auto& level = figures.levelChange)
+        std::printf ("level change of %s: %.2f dB, %.2f dB on the noise %g dB down (output RMS / input RMS "
+                     "from %g s on)\n",
+                     role, level->noiseDb, level->quieterNoiseDb, level->quieterByDb, after);
 }
 } // namespace
 
