@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace Zorv::Biquad
 {
@@ -63,6 +64,43 @@ public:
         update();
     }
 };
+
+// Block form of second.process (first.process (x)) for samples 0 .. n - 1 (in
+// and out may be the same arrays), for an owner whose filters may meet
+// non-finite values, from an external input or an overflow: those would stay
+// in the histories for good, so an output pair that is not finite resets both
+// bands and becomes {0, 0}. One loop runs the four sections, so that their
+// recurrences overlap.
+inline void processInSeriesClearingNonFinite (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
+                                              const float* inRight, float* outLeft, float* outRight,
+                                              std::size_t n)
+{
+    auto firstCoeffs = first.coeffs, secondCoeffs = second.coeffs;
+    auto firstLeft = first.leftState, firstRight = first.rightState;
+    auto secondLeft = second.leftState, secondRight = second.rightState;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float l = tick (secondCoeffs, secondLeft, tick (firstCoeffs, firstLeft, inLeft[i]));
+        const float r = tick (secondCoeffs, secondRight, tick (firstCoeffs, firstRight, inRight[i]));
+        if (std::isfinite (l) && std::isfinite (r))
+        {
+            outLeft[i] = l;
+            outRight[i] = r;
+            continue;
+        }
+        first.reset (first.sampleRate);
+        second.reset (second.sampleRate);
+        firstCoeffs = first.coeffs;
+        secondCoeffs = second.coeffs;
+        firstLeft = firstRight = secondLeft = secondRight = {};
+        outLeft[i] = 0.0f;
+        outRight[i] = 0.0f;
+    }
+    first.leftState = firstLeft;
+    first.rightState = firstRight;
+    second.leftState = secondLeft;
+    second.rightState = secondRight;
+}
 
 // Its coefficient pointers start at its own coeffs6, so a copy would read the
 // original's coefficients: copying is disabled.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace Zorv::Comp
 {
@@ -69,16 +70,48 @@ public:
     Stereo<float> process (Stereo<float> x) override
     {
         const Stereo<float> e = sensor.process (x);
-        if (!std::isfinite (stateLeft))
-            stateLeft = 0.0f;
-        if (!std::isfinite (stateRight))
-            stateRight = 0.0f;
-        const float gainLeft = gain (e.left, stateLeft);
-        const float gainRight = gain (e.right, stateRight);
+        const float gainLeft = gainOf (smooth (stateLeft, reduction (e.left)));
+        const float gainRight = gainOf (smooth (stateRight, reduction (e.right)));
         if (!settings.link)
             return {gainLeft, gainRight};
         const float linked = std::fabs (gainLeft) < std::fabs (gainRight) ? gainLeft : gainRight;
         return {linked, linked};
+    }
+
+    // process() for samples 0 .. n - 1 in stages: the sensor, the static
+    // curve, the smoothing, the gains. The stages without state are loops
+    // the compiler can vectorise; the recurrences run both channels in one loop.
+    void processBlock (const float* inLeft, const float* inRight, float* gainLeft, float* gainRight,
+                       std::size_t n)
+    {
+        sensor.processBlock (inLeft, inRight, gainLeft, gainRight, n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            gainLeft[i] = reduction (gainLeft[i]);
+            gainRight[i] = reduction (gainRight[i]);
+        }
+        float l = stateLeft, r = stateRight;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            gainLeft[i] = smooth (l, gainLeft[i]);
+            gainRight[i] = smooth (r, gainRight[i]);
+        }
+        stateLeft = l;
+        stateRight = r;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            gainLeft[i] = gainOf (gainLeft[i]);
+            gainRight[i] = gainOf (gainRight[i]);
+        }
+        if (!settings.link)
+            return;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const float linked =
+                std::fabs (gainLeft[i]) < std::fabs (gainRight[i]) ? gainLeft[i] : gainRight[i];
+            gainLeft[i] = linked;
+            gainRight[i] = linked;
+        }
     }
 
     void update() override
@@ -107,68 +140,63 @@ private:
     static constexpr float maxReduction = 1e6f; // a gain of 1 / (1 + 10^6), -120 dB
     float kneeStart = 1.0f; // thresholdLin / kneeLin, where the linear computer's knee band begins
 
-    float smooth (float state, float reduction) const
-    {
-        const float c = reduction > state ? attackCoef : releaseCoef;
-        return std::fma (state, c, (1.0f - c) * reduction);
-    }
-
-    float gain (float level, float& state) const
+    // The reduction the static curve asks for at a sensor level: in dB for the
+    // dB computer, 10^6 at most for the linear one.
+    float reduction (float level) const
     {
         if constexpr (linearDomain)
-            return linearGain (level, state);
+        {
+            float r;
+            if (level < kneeStart)
+                r = 0.0f;
+            else if (level < thresholdLin)
+                r = thresholdLin * (level / thresholdLin * ratioFactor) / (kneeLin * level);
+            else
+                r = level / thresholdLin * ratioFactor;
+            // Beyond 120 dB of reduction nothing is heard either way; a burst of
+            // absurd level (a float far above full scale) would otherwise leave a
+            // reduction that takes seconds to release after it.
+            return std::min (r, maxReduction);
+        }
         else
-            return dbGain (level, state);
+        {
+            const float xdb = db (level);
+            const float d = xdb - settings.thresholdDb;
+            const float h = 0.5f * settings.kneeDb;
+            float y;
+            if (d > h)
+                y = settings.thresholdDb + d / settings.ratio;
+            else if (d < -h)
+                y = xdb;
+            else
+                y = xdb + (1.0f / settings.ratio - 1.0f) * ((d + h) * (d + h)) / (2.0f * settings.kneeDb);
+            return xdb - y;
+        }
     }
 
-    float dbGain (float level, float& state) const
+    // One attack/release step of a channel's state towards the reduction; the
+    // smoothed reduction, NaN when the state restarts from no reduction. A dB
+    // state turns NaN on silence (both levels minus infinity) or a 0 dB knee
+    // exactly at the threshold (0 / 0); either state on settings no control
+    // can reach (non-finite ones). The owner is never handed a NaN gain.
+    float smooth (float& state, float reduction) const
     {
-        const float xdb = db (level);
-        const float d = xdb - settings.thresholdDb;
-        const float h = 0.5f * settings.kneeDb;
-        float y;
-        if (d > h)
-            y = settings.thresholdDb + d / settings.ratio;
-        else if (d < -h)
-            y = xdb;
-        else
-            y = xdb + (1.0f / settings.ratio - 1.0f) * ((d + h) * (d + h)) / (2.0f * settings.kneeDb);
-        // Silence (both levels minus infinity) or a 0 dB knee exactly at the
-        // threshold (0 / 0) restart the smoothing from no reduction.
-        const float s = smooth (state, xdb - y);
-        if (std::isnan (s))
-        {
+        if (!std::isfinite (state))
             state = 0.0f;
-            return 1.0f;
-        }
-        state = s;
-        return dbToGain (-s);
+        const float c = reduction > state ? attackCoef : releaseCoef;
+        const float s = std::fma (state, c, (1.0f - c) * reduction);
+        state = std::isnan (s) ? 0.0f : s;
+        return s;
     }
 
-    float linearGain (float level, float& state) const
+    float gainOf (float smoothed) const
     {
-        float r;
-        if (level < kneeStart)
-            r = 0.0f;
-        else if (level < thresholdLin)
-            r = thresholdLin * (level / thresholdLin * ratioFactor) / (kneeLin * level);
-        else
-            r = level / thresholdLin * ratioFactor;
-        // Beyond 120 dB of reduction nothing is heard either way; a burst of
-        // absurd level (a float far above full scale) would otherwise leave a
-        // reduction that takes seconds to release after it.
-        r = std::min (r, maxReduction);
-        // Only settings no control can reach (non-finite ones) make the state NaN;
-        // like the dB computer, restart from no reduction rather than hand the
-        // owner a NaN gain.
-        const float s = smooth (state, r);
-        if (std::isnan (s))
-        {
-            state = 0.0f;
+        if (std::isnan (smoothed))
             return 1.0f;
-        }
-        state = s;
-        return 1.0f / (1.0f + s);
+        if constexpr (linearDomain)
+            return 1.0f / (1.0f + smoothed);
+        else
+            return dbToGain (-smoothed);
     }
 };
 } // namespace Zorv::Comp

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/ComponentBase.h"
+#include "core/Sample.h"
 #include "dsp/Math.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <vector>
 
 namespace Zorv::Delay
@@ -50,6 +53,40 @@ T writeThenRead (T* ring, std::int32_t size, std::int32_t& writeIndex, std::int3
     ring[writeIndex] = x;
     advance (writeIndex, size);
     return d == 0 ? x : ring[ringPosition (writeIndex, d, size)];
+}
+
+// readThenWrite() for frames 0 .. n - 1 of planar stereo samples, in stretches
+// where neither position wraps and no read reaches a frame the stretch writes:
+// there the reads and the writes are plain copies. out must not overlap in.
+inline void readThenWriteBlock (Stereo<float>* ring, std::int32_t size, std::int32_t& writeIndex,
+                                std::int32_t d, const float* inLeft, const float* inRight, float* outLeft,
+                                float* outRight, std::size_t n)
+{
+    for (std::size_t start = 0; start < n;)
+    {
+        const std::int32_t w = writeIndex;
+        const std::int32_t r = ringPosition (w, d, size);
+        std::int32_t length = std::min<std::int32_t> (static_cast<std::int32_t> (n - start), size - w);
+        if (d > 0)
+            length = std::min ({length, size - r, d});
+        const auto count = static_cast<std::size_t> (length);
+        if (d == 0)
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                outLeft[start + i] = inLeft[start + i];
+                outRight[start + i] = inRight[start + i];
+            }
+        else
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                outLeft[start + i] = ring[r + static_cast<std::int32_t> (i)].left;
+                outRight[start + i] = ring[r + static_cast<std::int32_t> (i)].right;
+            }
+        for (std::size_t i = 0; i < count; ++i)
+            ring[w + static_cast<std::int32_t> (i)] = {inLeft[start + i], inRight[start + i]};
+        writeIndex = w + length >= size ? 0 : w + length;
+        start += count;
+    }
 }
 
 // A delay in samples, truncated towards zero and kept within 0 .. capacity.
@@ -116,6 +153,16 @@ public:
     T process (T x) override
     {
         return detail::readThenWrite (buffer.data(), size, writeIndex, delaySamples, x);
+    }
+
+    // process() for frames 0 .. n - 1 of a stereo line's planar samples; out
+    // must not overlap in.
+    void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                       std::size_t n)
+    {
+        static_assert (std::is_same_v<T, Stereo<float>>);
+        detail::readThenWriteBlock (buffer.data(), size, writeIndex, delaySamples, inLeft, inRight, outLeft,
+                                    outRight, n);
     }
 
     void update() override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, size); }

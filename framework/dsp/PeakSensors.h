@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 
@@ -22,14 +23,18 @@ public:
 
     float process (float x) override
     {
+        envelope = follow (releaseCoef, envelope, x);
+        return envelope;
+    }
+
+    // One step of the envelope from its previous value.
+    static float follow (float releaseCoef, float envelope, float x)
+    {
         const float a = std::fabs (x);
         float e = std::fma (releaseCoef, envelope, (1.0f - releaseCoef) * a);
         if (a > e)
             e = a;
-        if (!std::isfinite (e))
-            e = 0.0f;
-        envelope = e;
-        return e;
+        return std::isfinite (e) ? e : 0.0f;
     }
 
     // exp(-2200 / p) falls from 90 to 10 percent in ln 9 / 2200 x p samples,
@@ -67,24 +72,69 @@ public:
 
     float process (float x) override
     {
-        const float e = PeakSensorMono::process (x);
-        envelopeRing[writeIndex] = e;
-        if (++writeIndex >= N)
-            writeIndex = 0;
-        if (e >= heldPeak)
+        Run run (*this);
+        const float y = run.step (x);
+        run.store (*this);
+        return y;
+    }
+
+    // The changing state in locals, so that a block loop keeps it in
+    // registers; step() is process().
+    struct Run
+    {
+        float releaseCoef, envelope, heldPeak;
+        float* ring;
+        std::int32_t writeIndex, holdSamples, holdCounter;
+
+        explicit Run (PeakHoldSensorMono& s)
+            : releaseCoef (s.releaseCoef), envelope (s.envelope), heldPeak (s.heldPeak),
+              ring (s.envelopeRing), writeIndex (s.writeIndex), holdSamples (s.holdSamples),
+              holdCounter (s.holdCounter)
         {
-            heldPeak = e;
-            holdCounter = 0;
-            return e;
         }
-        if (holdCounter < holdSamples)
+
+        void store (PeakHoldSensorMono& s) const
         {
-            ++holdCounter;
+            s.envelope = envelope;
+            s.heldPeak = heldPeak;
+            s.writeIndex = writeIndex;
+            s.holdCounter = holdCounter;
+        }
+
+        float step (float x)
+        {
+            const float e = envelope = follow (releaseCoef, envelope, x);
+            ring[writeIndex] = e;
+            if (++writeIndex >= N)
+                writeIndex = 0;
+            if (e >= heldPeak)
+            {
+                heldPeak = e;
+                holdCounter = 0;
+                return e;
+            }
+            if (holdCounter < holdSamples)
+            {
+                ++holdCounter;
+                return heldPeak;
+            }
+            heldPeak = ring[Math::wrap (writeIndex - holdSamples - 1, N)];
             return heldPeak;
         }
-        heldPeak = envelopeRing[Math::wrap (writeIndex - holdSamples - 1, N)];
-        return heldPeak;
-    }
+
+        // step() without a hold, where the output is the envelope just
+        // written: no branch on the envelope's rise or fall.
+        float stepWithoutHold (float x)
+        {
+            const float e = envelope = follow (releaseCoef, envelope, x);
+            ring[writeIndex] = e;
+            if (++writeIndex >= N)
+                writeIndex = 0;
+            holdCounter = e >= heldPeak ? 0 : holdCounter;
+            heldPeak = e;
+            return e;
+        }
+    };
 
     void update() override
     {
@@ -111,6 +161,28 @@ public:
         }
         this->left.update();
         this->right.update();
+    }
+
+    // process() for samples 0 .. n - 1, both channels in one loop so that
+    // their recurrences overlap.
+    void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                       std::size_t n)
+    {
+        typename PeakHoldSensorMono<N>::Run l (this->left), r (this->right);
+        if (l.holdSamples == 0 && r.holdSamples == 0)
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                outLeft[i] = l.stepWithoutHold (inLeft[i]);
+                outRight[i] = r.stepWithoutHold (inRight[i]);
+            }
+        else
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                outLeft[i] = l.step (inLeft[i]);
+                outRight[i] = r.step (inRight[i]);
+            }
+        l.store (this->left);
+        r.store (this->right);
     }
 };
 } // namespace Zorv

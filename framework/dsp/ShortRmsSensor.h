@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -28,17 +29,60 @@ public:
 
     float process (float x) override
     {
-        float q = x * x;
-        if (std::isnan (q))
-            q = 0.0f;
-        const std::int32_t i = writeIndex;
-        squareSum += q - squares[i];
-        squares[i] = q;
-        freshSum += q;
-        if (i + 1 < windowLength)
-            writeIndex = i + 1;
-        else
-            startPass();
+        Run run (*this);
+        const float sum = run.step (x);
+        run.store (*this);
+        return reading (sum, windowLength);
+    }
+
+    // The changing state in locals, so that a block loop keeps it in
+    // registers; step() is process() up to the running sum, reading() the rest.
+    struct Run
+    {
+        float* squares;
+        float squareSum, freshSum;
+        std::int32_t writeIndex, windowLength;
+
+        explicit Run (ShortRmsSensorMono& s)
+            : squares (s.squares), squareSum (s.squareSum), freshSum (s.freshSum), writeIndex (s.writeIndex),
+              windowLength (s.windowLength)
+        {
+        }
+
+        void store (ShortRmsSensorMono& s) const
+        {
+            s.squareSum = squareSum;
+            s.freshSum = freshSum;
+            s.writeIndex = writeIndex;
+        }
+
+        // The squares written since the window position last wrapped. When it
+        // wraps they are exactly the window's contents, so the running sum is
+        // replaced by them: rounding cannot pile up over a long stream, and
+        // after silence the reading falls to exactly 0.
+        float step (float x)
+        {
+            float q = x * x;
+            if (std::isnan (q))
+                q = 0.0f;
+            const std::int32_t i = writeIndex;
+            squareSum += q - squares[i];
+            squares[i] = q;
+            freshSum += q;
+            if (i + 1 < windowLength)
+                writeIndex = i + 1;
+            else
+            {
+                writeIndex = 0;
+                squareSum = freshSum;
+                freshSum = 0.0f;
+            }
+            return squareSum;
+        }
+    };
+
+    static float reading (float squareSum, std::int32_t windowLength)
+    {
         const float r = Math::sqrt (2.0f * squareSum / static_cast<float> (windowLength));
         return std::isnan (r) ? 0.0f : r;
     }
@@ -60,22 +104,33 @@ public:
     }
 
 private:
-    // The squares written since the window position last wrapped. When it wraps
-    // they are exactly the window's contents, so the running sum is replaced by
-    // them: rounding cannot pile up over a long stream, and after silence the
-    // reading falls to exactly 0.
-    float freshSum = 0.0f;
-
-    void startPass()
-    {
-        writeIndex = 0;
-        squareSum = freshSum;
-        freshSum = 0.0f;
-    }
+    float freshSum = 0.0f; // see Run::step()
 };
 
 template <int capacityMs>
 class ShortRmsSensorStereo : public StereoComponent<float, ShortRmsSensorMono<capacityMs>>
 {
+public:
+    using Mono = ShortRmsSensorMono<capacityMs>;
+
+    // process() for samples 0 .. n - 1: the running sums in one loop, so that
+    // the channels' recurrences overlap, then the readings.
+    void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                       std::size_t n)
+    {
+        typename Mono::Run l (this->left), r (this->right);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            outLeft[i] = l.step (inLeft[i]);
+            outRight[i] = r.step (inRight[i]);
+        }
+        l.store (this->left);
+        r.store (this->right);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            outLeft[i] = Mono::reading (outLeft[i], l.windowLength);
+            outRight[i] = Mono::reading (outRight[i], r.windowLength);
+        }
+    }
 };
 } // namespace Zorv

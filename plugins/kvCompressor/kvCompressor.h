@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // Stereo feed-forward compressor: peak-hold or sliding-RMS detection, a dB or a
@@ -86,6 +88,87 @@ public:
         return scListen ? heard : out;
     }
 
+    // process() for the block's samples in stages over the block. Feedback
+    // detection needs the previous output sample, so it runs sample by sample.
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        float* const left = block.left;
+        float* const right = block.right;
+        if (sideChainSource == 1)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const auto y = kvCompressor::process ({left[i], right[i]});
+                left[i] = y.left;
+                right[i] = y.right;
+            }
+            return;
+        }
+        if (n == 0)
+            return;
+        updatePeakLevels (0, left, right, n);
+        // Host samples are finite, but the interpolator can overflow a burst
+        // near the float limit.
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            left[i] = finiteOrZero (left[i]);
+            right[i] = finiteOrZero (right[i]);
+        }
+        feedbackSample = {finiteOrZero (feedbackSample.left), finiteOrZero (feedbackSample.right)};
+        lookahead.processBlock (left, right, dry[0], dry[1], n);
+
+        const float* sourceLeft = left;
+        const float* sourceRight = right;
+        if (sideChainSource == 2)
+        {
+            if (block.sideChain == nullptr)
+                std::fill_n (detector[0], n, sideChainSample);
+            else
+                std::copy_n (block.sideChain, n, detector[0]);
+            sourceLeft = sourceRight = detector[0];
+        }
+        Zorv::Biquad::processInSeriesClearingNonFinite (scHighPass, scBoost, sourceLeft, sourceRight,
+                                                        detector[0], detector[1], n);
+        listenDelay.processBlock (detector[0], detector[1], heard[0], heard[1], n);
+        if (bypass)
+        {
+            std::copy_n (dry[0], n, left);
+            std::copy_n (dry[1], n, right);
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+
+        computeGains (n);
+        updatePeakLevels (2, gain[0], gain[1], n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            gain[0][i] = finiteOrOne (gain[0][i]);
+            gain[1][i] = finiteOrOne (gain[1][i]);
+        }
+        feedbackSample = {left[n - 1] * gain[0][n - 1], right[n - 1] * gain[1][n - 1]};
+
+        const float dryPart = 1.0f - mixFraction;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            float wetLeft = (dry[0][i] * gain[0][i]) * makeupGain;
+            float wetRight = (dry[1][i] * gain[1][i]) * makeupGain;
+            if (softClip)
+            {
+                wetLeft = clip (wetLeft);
+                wetRight = clip (wetRight);
+            }
+            left[i] = std::fma (wetLeft, mixFraction, dry[0][i] * dryPart);
+            right[i] = std::fma (wetRight, mixFraction, dry[1][i] * dryPart);
+        }
+        updatePeakLevels (1, left, right, n);
+        if (scListen)
+        {
+            std::copy_n (heard[0], n, left);
+            std::copy_n (heard[1], n, right);
+        }
+    }
+
     void update() override
     {
         for (auto* settings : {&peakDbSideChain.settings, &peakLinSideChain.settings,
@@ -158,6 +241,12 @@ public:
     Zorv::Delay::Long<10, Zorv::Stereo<float>> listenDelay;
 
 private:
+    // The block form's stages, one sample per element.
+    alignas (64) float dry[2][Zorv::DspBlock::maxSamples];
+    alignas (64) float detector[2][Zorv::DspBlock::maxSamples]; // the source, then the filtered signal
+    alignas (64) float heard[2][Zorv::DspBlock::maxSamples];
+    alignas (64) float gain[2][Zorv::DspBlock::maxSamples];
+
     static float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
     static float finiteOrOne (float v) { return std::isfinite (v) ? v : 1.0f; }
 
@@ -200,6 +289,21 @@ private:
         scHighPass.reset (scHighPass.sampleRate);
         scBoost.reset (scBoost.sampleRate);
         return {};
+    }
+
+    void computeGains (std::size_t n)
+    {
+        if (domain == 1)
+        {
+            if (sensorType == 1)
+                rmsLinSideChain.processBlock (detector[0], detector[1], gain[0], gain[1], n);
+            else
+                peakLinSideChain.processBlock (detector[0], detector[1], gain[0], gain[1], n);
+        }
+        else if (sensorType == 1)
+            rmsDbSideChain.processBlock (detector[0], detector[1], gain[0], gain[1], n);
+        else
+            peakDbSideChain.processBlock (detector[0], detector[1], gain[0], gain[1], n);
     }
 
     Zorv::Stereo<float> computeGain (Zorv::Stereo<float> sc)

@@ -1,4 +1,5 @@
 #include "dsp/Biquad.h"
+#include "dsp/Math.h"
 
 #include "FilterReference.h"
 #include "Heap.h"
@@ -7,11 +8,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <random>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace
@@ -264,3 +267,65 @@ static_assert (!std::is_copy_constructible_v<Biquad::EqBand6Stereo>);
 static_assert (!std::is_copy_assignable_v<Biquad::EqBand6Stereo>);
 static_assert (std::is_copy_constructible_v<Biquad::EqBandStereo>);
 } // namespace
+
+// The compressor's side-chain pair: a high-pass and a boost in series, through
+// blocks of uneven lengths, in place, with bursts that overflow the sections
+// and non-finite inputs; the reference is the per-sample pair with the same
+// recovery.
+TEST (EqBandStereo, SeriesBlockFormGivesThePerSampleBitsAndRecoversFromNonFiniteOutputs)
+{
+    Biquad::EqBandStereo blockFirst, blockSecond, first, second;
+    for (auto* band : {&blockFirst, &first})
+        band->settings = {Shape::HighPass, 20.0f, 0.0f, 0.707f};
+    for (auto* band : {&blockSecond, &second})
+        band->settings = {Shape::Bell, 3000.0f, 12.0f, 0.707f};
+    for (auto* band : {&blockFirst, &blockSecond, &first, &second})
+        band->reset (48000.0f);
+
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+    std::vector<float> left (3000), right (3000);
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = dist (rng);
+        right[i] = dist (rng);
+    }
+    for (std::size_t i = 700; i < 704; ++i)
+        left[i] = i % 2 == 0 ? 3e38f : -3e38f; // the high-pass overflows
+    right[1500] = std::numeric_limits<float>::infinity();
+    left[2200] = std::numeric_limits<float>::quiet_NaN();
+
+    std::vector<float> expectedLeft (left.size()), expectedRight (right.size());
+    int recoveries = 0;
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        const auto y = second.process (first.process ({left[i], right[i]}));
+        if (std::isfinite (y.left) && std::isfinite (y.right))
+        {
+            expectedLeft[i] = y.left;
+            expectedRight[i] = y.right;
+            continue;
+        }
+        ++recoveries;
+        first.reset (48000.0f);
+        second.reset (48000.0f);
+    }
+    EXPECT_GE (recoveries, 3);
+
+    for (std::size_t start = 0, n = 1; start < left.size(); start += n, n = n * 3 % 1024 + 1)
+    {
+        n = std::min (n, left.size() - start);
+        Biquad::processInSeriesClearingNonFinite (blockFirst, blockSecond, &left[start], &right[start],
+                                                  &left[start], &right[start], n);
+    }
+    for (std::size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (Zorv::Math::detail::bitsOf (left[i]), Zorv::Math::detail::bitsOf (expectedLeft[i])) << i;
+        ASSERT_EQ (Zorv::Math::detail::bitsOf (right[i]), Zorv::Math::detail::bitsOf (expectedRight[i])) << i;
+    }
+    for (const auto& [a, b] : {std::pair{&blockFirst, &first}, std::pair{&blockSecond, &second}})
+    {
+        EXPECT_EQ (a->leftState, b->leftState);
+        EXPECT_EQ (a->rightState, b->rightState);
+    }
+}

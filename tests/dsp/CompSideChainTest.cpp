@@ -1,5 +1,6 @@
 #include "dsp/CompSideChain.h"
 
+#include "BlockForm.h"
 #include "Heap.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -378,5 +380,41 @@ TYPED_TEST (SideChainKinds, GainsStayFiniteForAnySettingRateOrInput)
                     ASSERT_TRUE (std::isfinite (g.left) && std::isfinite (g.right))
                         << rate << " field " << f << " value " << value << " sample " << i;
                 }
+            }
+}
+
+// The block form over the settings of the test above and a signal with
+// silence, bursts and non-finite samples.
+TYPED_TEST (SideChainKinds, BlockFormGivesThePerSampleBits)
+{
+    const auto left = Zorv::Test::blockFormSignal (31, 6000), right = Zorv::Test::blockFormSignal (32, 6000);
+    float Zorv::Comp::Settings::*fields[] = {
+        &Zorv::Comp::Settings::thresholdDb, &Zorv::Comp::Settings::ratio,
+        &Zorv::Comp::Settings::kneeDb,      &Zorv::Comp::Settings::attackMs,
+        &Zorv::Comp::Settings::releaseMs,   &Zorv::Comp::Settings::rmsTimeMs,
+        &Zorv::Comp::Settings::peakHoldMs};
+    const float values[] = {qnan, infinity, 0.0f, 0.5f, 3.0f};
+    for (std::size_t f = 0; f <= std::size (fields); ++f)
+        for (const float value : values)
+            for (const bool link : {false, true})
+            {
+                Zorv::Comp::Settings s;
+                s.thresholdDb = -20.0f;
+                s.ratio = 4.0f;
+                s.kneeDb = 6.0f;
+                s.attackMs = 10.0f;
+                s.link = link;
+                if (f < std::size (fields))
+                    s.*fields[f] = value;
+                auto blockForm = makeChain<TypeParam> (s), perSample = makeChain<TypeParam> (s);
+                const std::string what = "field " + std::to_string (f) + " at " + std::to_string (value) +
+                                         (link ? ", linked" : "");
+                Zorv::Test::expectBlockFormGivesPerSampleBits (*blockForm, *perSample, left, right, what);
+                EXPECT_EQ (Zorv::Math::detail::bitsOf (blockForm->stateLeft),
+                           Zorv::Math::detail::bitsOf (perSample->stateLeft))
+                    << what;
+                EXPECT_EQ (Zorv::Math::detail::bitsOf (blockForm->stateRight),
+                           Zorv::Math::detail::bitsOf (perSample->stateRight))
+                    << what;
             }
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -348,4 +349,42 @@ TEST (GlidedDelay, NonFiniteTargetPassesTheInputAndTheLineRecovers)
         line.process (0.0f);
     EXPECT_NEAR (line.currentMs, 1.01f, 1e-3);
     expectDelayedBy<float> (line, 47, 20000, "LongGlided after NaN");
+}
+
+// Blocks of uneven lengths, shorter and longer than the line, at every delay
+// from none to the whole buffer: the frames and the ring the per-sample form gives.
+TEST (FixedDelay, LongBlockFormGivesThePerSampleFrames)
+{
+    for (const int delaySamples : {0, 1, 7, 63, 64, 200, 479, 480})
+    {
+        LongLine blockLine, line;
+        for (auto* l : {&blockLine, &line})
+        {
+            l->reset (48000.0f);
+            l->delaySamples = delaySamples; // as an owner that rounds the delay sets it
+        }
+        std::mt19937 rng (static_cast<unsigned> (delaySamples));
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> left (5000), right (5000), outLeft (5000), outRight (5000);
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = dist (rng);
+            right[i] = dist (rng);
+        }
+        for (std::size_t start = 0, n = 1; start < left.size(); start += n, n = n * 5 % 1100 + 1)
+        {
+            n = std::min (n, left.size() - start);
+            blockLine.processBlock (&left[start], &right[start], &outLeft[start], &outRight[start], n);
+        }
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            const Frame y = line.process ({left[i], right[i]});
+            ASSERT_EQ (outLeft[i], y.left) << "delay " << delaySamples << " frame " << i;
+            ASSERT_EQ (outRight[i], y.right) << "delay " << delaySamples << " frame " << i;
+        }
+        EXPECT_EQ (blockLine.writeIndex, line.writeIndex);
+        for (std::size_t i = 0; i < line.buffer.size(); ++i)
+            ASSERT_EQ (blockLine.buffer[i].left, line.buffer[i].left)
+                << "delay " << delaySamples << " ring " << i;
+    }
 }

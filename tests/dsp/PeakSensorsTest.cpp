@@ -1,5 +1,6 @@
 #include "dsp/PeakSensors.h"
 
+#include "BlockForm.h"
 #include "Heap.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,8 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -281,4 +284,39 @@ TEST (PeakHoldSensorStereo, SharedSettingsApplyAtUpdateAndReset)
     const auto y = sensor->process ({-0.5f, 0.25f});
     EXPECT_EQ (y.left, 0.5f);
     EXPECT_EQ (y.right, 0.25f);
+}
+
+TEST (PeakHoldSensorStereo, BlockFormGivesThePerSampleBits)
+{
+    const auto left = Zorv::Test::blockFormSignal (11, 20000),
+               right = Zorv::Test::blockFormSignal (12, 20000);
+    for (const float releaseMs : {0.0f, 20.0f})
+    {
+        Zorv::Test::Heap<Zorv::PeakHoldSensorStereo<15360>> blockForm, perSample;
+        for (auto* s : {&*blockForm, &*perSample})
+        {
+            s->envelopeReleaseMs = releaseMs;
+            s->reset (48000.0f);
+        }
+        // Each hold carries on from the state the one before left.
+        for (const float holdMs : {2.0f, 0.0f, 0.1f, 0.0f})
+        {
+            for (auto* s : {&*blockForm, &*perSample})
+            {
+                s->envelopeHoldMs = holdMs;
+                s->update();
+            }
+            const std::string what =
+                "release " + std::to_string (releaseMs) + " ms, hold " + std::to_string (holdMs);
+            Zorv::Test::expectBlockFormGivesPerSampleBits (*blockForm, *perSample, left, right, what);
+            for (const auto& [a, b] : {std::pair{&blockForm->left, &perSample->left},
+                                       std::pair{&blockForm->right, &perSample->right}})
+            {
+                EXPECT_EQ (a->envelope, b->envelope) << what;
+                EXPECT_EQ (a->heldPeak, b->heldPeak) << what;
+                EXPECT_EQ (a->writeIndex, b->writeIndex) << what;
+                EXPECT_EQ (a->holdCounter, b->holdCounter) << what;
+            }
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "dsp/ShortRmsSensor.h"
 
+#include "BlockForm.h"
 #include "Heap.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace
 {
@@ -198,4 +200,25 @@ TEST (ShortRmsSensorStereo, EachChannelHasItsOwnWindow)
         y = sensor->process ({1.0f, 1.0f});
     EXPECT_NEAR (y.left, std::sqrt (2.0), 1e-6);
     EXPECT_NEAR (y.right, 1.0, 1e-6);
+}
+
+TEST (ShortRmsSensorStereo, BlockFormGivesThePerSampleBits)
+{
+    const auto left = Zorv::Test::blockFormSignal (21, 20000),
+               right = Zorv::Test::blockFormSignal (22, 20000);
+    for (const float windowMs : {0.0f, 1.0f, 10.0f, 40.0f})
+    {
+        Zorv::Test::Heap<Zorv::ShortRmsSensorStereo<40>> blockForm, perSample;
+        for (auto* s : {&*blockForm, &*perSample})
+        {
+            s->left.windowMs = s->right.windowMs = windowMs;
+            s->reset (48000.0f);
+        }
+        const std::string what = "window " + std::to_string (windowMs) + " ms";
+        Zorv::Test::expectBlockFormGivesPerSampleBits (*blockForm, *perSample, left, right, what);
+        EXPECT_EQ (blockForm->left.writeIndex, perSample->left.writeIndex) << what;
+        EXPECT_EQ (Zorv::Math::detail::bitsOf (blockForm->right.squareSum),
+                   Zorv::Math::detail::bitsOf (perSample->right.squareSum))
+            << what;
+    }
 }
