@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BlockPeaks.h"
 #include "core/ComponentBase.h"
 #include "core/PeakSlot.h"
 #include "core/Sample.h"
@@ -48,32 +49,17 @@ public:
     }
 
     // The same as updatePeakLevel for samples 0 .. n - 1 in turn, for a DSP
-    // object that works on blocks: one pass finds the block's extreme, which
-    // the compiler can vectorise, and a second the first pair that reaches it,
-    // the one the sample-by-sample form would keep.
+    // object that works on blocks.
     void updatePeakLevels (std::size_t meterIndex, const float* left, const float* right,
                            std::size_t n) noexcept
     {
         auto& held = blockPeaks[meterIndex];
-        const bool gainReduction = meters[meterIndex].gainReduction;
-        // Level: a pair's larger magnitude, to be raised. Gain reduction: a
-        // pair's smaller-magnitude gain, to be lowered. Both pick like
-        // bigger() and smaller(), so a NaN is never the pick's winner.
-        const auto key = [gainReduction] (float l, float r)
-        {
-            const float a = std::fabs (l), b = std::fabs (r);
-            return gainReduction ? (a < b ? l : r) : (a > b ? a : b);
-        };
-        const float start = gainReduction ? smaller (held) : std::fabs (bigger (held));
-        const float extreme = blockExtreme (gainReduction, key, left, right, n, start);
-        if (!(gainReduction ? extreme < start : extreme > start))
-            return;
-        for (std::size_t i = 0; i < n; ++i)
-            if (key (left[i], right[i]) == extreme)
-            {
-                held = {left[i], right[i]};
-                return;
-            }
+        const std::size_t i =
+            meters[meterIndex].gainReduction
+                ? BlockPeaks::extremeIndex<true> (left, right, n, smaller (held))
+                : BlockPeaks::extremeIndex<false> (left, right, n, std::fabs (bigger (held)));
+        if (i < n)
+            held = {left[i], right[i]};
     }
 
     // Raises the shared slots from this block's peaks and starts the next block
@@ -119,42 +105,6 @@ private:
     {
         return gainReduction ? smaller (held) > smaller (x)
                              : std::fabs (bigger (held)) < std::fabs (bigger (x));
-    }
-    // The block's lowest (gain reduction) or highest key, start included;
-    // NaN keys lose every comparison. Eight running extremes side by side
-    // let the compiler keep them in one vector register.
-    template <typename Key>
-    static float blockExtreme (bool gainReduction, const Key& key, const float* left, const float* right,
-                               std::size_t n, float start) noexcept
-    {
-        constexpr std::size_t lanes = 8;
-        float lane[lanes];
-        for (auto& v : lane)
-            v = start;
-        std::size_t i = 0;
-        if (gainReduction)
-            for (; i + lanes <= n; i += lanes)
-                for (std::size_t j = 0; j < lanes; ++j)
-                {
-                    const float k = key (left[i + j], right[i + j]);
-                    lane[j] = k < lane[j] ? k : lane[j];
-                }
-        else
-            for (; i + lanes <= n; i += lanes)
-                for (std::size_t j = 0; j < lanes; ++j)
-                {
-                    const float k = key (left[i + j], right[i + j]);
-                    lane[j] = k > lane[j] ? k : lane[j];
-                }
-        for (; i < n; ++i)
-        {
-            const float k = key (left[i], right[i]);
-            lane[0] = (gainReduction ? k < lane[0] : k > lane[0]) ? k : lane[0];
-        }
-        float extreme = start;
-        for (const float v : lane)
-            extreme = (gainReduction ? v < extreme : v > extreme) ? v : extreme;
-        return extreme;
     }
     static Stereo<float> resting (bool gainReduction) noexcept
     {

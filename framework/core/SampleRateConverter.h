@@ -94,15 +94,22 @@ public:
                         float* outRight, std::size_t count, const float* sideChain) noexcept
     {
         const std::size_t factor = oversamplingFactor;
-        const auto gain = static_cast<float> (factor);
         for (std::size_t start = 0; start < count; start += chunk)
         {
             const std::size_t length = std::min (chunk, count - start);
             interpolate (inLeft + start, inRight + start, length);
-            for (std::size_t channel = 0; channel < 2; ++channel)
-                for (std::size_t i = 0; i < length; ++i)
-                    for (std::size_t j = 0; j < factor; ++j)
-                        subBlock[channel][i * factor + j] = subSamples[channel][j * chunk + i] * gain;
+            switch (factor)
+            {
+                case 2:
+                    gatherSubBlock<2> (length);
+                    break;
+                case 4:
+                    gatherSubBlock<4> (length);
+                    break;
+                default:
+                    gatherSubBlock<8> (length);
+                    break;
+            }
             if (sideChain != nullptr)
                 for (std::size_t i = 0; i < length; ++i)
                     std::fill_n (&subSideChain[i * factor], factor, sideChain[start + i]);
@@ -155,6 +162,17 @@ private:
             outRight[j] = y.right;
         }
         return decimate (outLeft.data(), outRight.data());
+    }
+    // The interpolator's phases of length host samples into time order, with
+    // the gain runAndDecimate applies.
+    template <std::size_t factor>
+    void gatherSubBlock (std::size_t length) noexcept
+    {
+        constexpr auto gain = static_cast<float> (factor);
+        for (std::size_t channel = 0; channel < 2; ++channel)
+            for (std::size_t i = 0; i < length; ++i)
+                for (std::size_t j = 0; j < factor; ++j)
+                    subBlock[channel][i * factor + j] = subSamples[channel][j * chunk + i] * gain;
     }
     // Adds the f sub-sample outputs to the decimator's running sums and
     // returns the one completed.

@@ -45,18 +45,7 @@ public:
 
     // Feeds one sample without forming the reading, for owners that read it
     // elsewhere (the meters read it on the editor's timer).
-    void add (Mono<float> x)
-    {
-        float q = x.value * x.value;
-        if (std::isnan (q))
-            q = 0.0f;
-        blockSum += q - blockSquares[sampleIndex];
-        blockSquares[sampleIndex] = q;
-        if (sampleIndex + 1 < blockLength.load())
-            ++sampleIndex;
-        else
-            completeBlock();
-    }
+    void add (Mono<float> x) { endRun (1, addSquare (blockSum, blockSquares[sampleIndex], x.value)); }
 
     // Feeds n samples: the same sums in the same order as n calls of add(),
     // with the squares of a run within one block formed together.
@@ -64,24 +53,38 @@ public:
     {
         for (int i = 0; i < n;)
         {
-            const std::int32_t length = blockLength.load();
-            const int run = std::min (n - i, std::max (length - sampleIndex, 1));
+            const int run = runLength (n - i);
             float sum = blockSum;
             float* squares = blockSquares + sampleIndex;
             for (int k = 0; k < run; ++k)
-            {
-                float q = x[i + k] * x[i + k];
-                if (std::isnan (q))
-                    q = 0.0f;
-                sum += q - squares[k];
-                squares[k] = q;
-            }
-            blockSum = sum;
-            sampleIndex += run;
+                sum = addSquare (sum, squares[k], x[i + k]);
+            endRun (run, sum);
             i += run;
-            if (sampleIndex >= length)
-                completeBlock();
         }
+    }
+
+    // How many of n samples the block under way still takes (at least one).
+    int runLength (int n) const { return std::min (n, std::max (blockLength.load() - sampleIndex, 1)); }
+
+    // One step of the block's running sum: the new square replaces the one
+    // from a window ago.
+    static float addSquare (float sum, float& square, float x)
+    {
+        float q = x * x;
+        if (std::isnan (q))
+            q = 0.0f;
+        sum += q - square;
+        square = q;
+        return sum;
+    }
+
+    // Closes a run of addSquare() steps on blockSquares from sampleIndex.
+    void endRun (int run, float sum)
+    {
+        blockSum = sum;
+        sampleIndex += run;
+        if (sampleIndex >= blockLength.load())
+            completeBlock();
     }
 
     void update() override
@@ -150,6 +153,8 @@ private:
 template <int B, int S>
 class LongRmsSensorStereo : public StereoComponent<float, LongRmsSensorMono<B, S>>
 {
+    using Channel = LongRmsSensorMono<B, S>;
+
 public:
     void add (Stereo<float> x)
     {
@@ -157,10 +162,35 @@ public:
         this->right.add ({x.right});
     }
 
+    // Both channels' sums in one loop, so that their two chains of additions
+    // overlap; each channel's sums stay in their order. The channels are fed
+    // and reset together, so their blocks line up.
     void addBlock (const float* left, const float* right, int n)
     {
-        this->left.addBlock (left, n);
-        this->right.addBlock (right, n);
+        auto& l = this->left;
+        auto& r = this->right;
+        if (l.sampleIndex != r.sampleIndex || l.blockLength.load() != r.blockLength.load())
+        {
+            l.addBlock (left, n);
+            r.addBlock (right, n);
+            return;
+        }
+        for (int i = 0; i < n;)
+        {
+            const int run = l.runLength (n - i);
+            float sumLeft = l.blockSum;
+            float sumRight = r.blockSum;
+            float* squaresLeft = l.blockSquares + l.sampleIndex;
+            float* squaresRight = r.blockSquares + r.sampleIndex;
+            for (int k = 0; k < run; ++k)
+            {
+                sumLeft = Channel::addSquare (sumLeft, squaresLeft[k], left[i + k]);
+                sumRight = Channel::addSquare (sumRight, squaresRight[k], right[i + k]);
+            }
+            l.endRun (run, sumLeft);
+            r.endRun (run, sumRight);
+            i += run;
+        }
     }
 };
 } // namespace Zorv

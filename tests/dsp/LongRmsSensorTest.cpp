@@ -285,3 +285,34 @@ TEST (LongRmsSensor, StereoPairMeasuresEachChannelAsAByValueMember)
     Holder copy = *holder; // the sensors stay plain values
     EXPECT_EQ (copy.rmsSensors[0].left.currentRms(), holder->rmsSensors[0].left.currentRms());
 }
+
+// The framework feeds the meters a block at a time: the same sums in the same
+// order, so the same bits as feeding the samples one by one, for blocks that
+// end inside, at and across the sensor's own 1 ms blocks, with NaNs.
+TEST (LongRmsSensor, StereoBlocksGiveTheBitsOfSampleBySampleFeeding)
+{
+    Zorv::Test::Heap<Zorv::LongRmsSensorStereo<250, 192>> sampled, blocked;
+    for (auto* s : {&sampled, &blocked})
+        (*s)->reset (44100.0f);
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    const int lengths[] = {1, 7, 44, 45, 512, 3, 1000, 88, 13};
+    for (int round = 0; round < 40; ++round)
+        for (const int n : lengths)
+        {
+            std::vector<float> left (static_cast<std::size_t> (n)), right (left.size());
+            for (int i = 0; i < n; ++i)
+            {
+                left[size_t (i)] = noise (rng);
+                right[size_t (i)] = (i % 97 == 5) ? std::nanf ("") : 0.5f * noise (rng);
+                sampled->add ({left[size_t (i)], right[size_t (i)]});
+            }
+            blocked->addBlock (left.data(), right.data(), n);
+            ASSERT_EQ (sampled->left.totalSum.load(), blocked->left.totalSum.load()) << round << " " << n;
+            ASSERT_EQ (sampled->right.totalSum.load(), blocked->right.totalSum.load()) << round << " " << n;
+            ASSERT_EQ (sampled->left.blockSum, blocked->left.blockSum);
+            ASSERT_EQ (sampled->right.blockSum, blocked->right.blockSum);
+            ASSERT_EQ (sampled->left.sampleIndex, blocked->left.sampleIndex);
+        }
+    EXPECT_GT (blocked->left.currentRms(), 0.5f);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace Zorv::BlockPeaks
+{
+// Finding a block's peak pair four pairs at a time. Only comparisons and
+// selections, which are exact, so every CPU and vector width picks the same
+// pair as a plain loop. The lanes are the compiler's generic vectors: SSE2
+// on x86-64, NEON on AArch64, without naming either.
+using Lanes = float __attribute__ ((vector_size (16)));
+using LaneBits = std::int32_t __attribute__ ((vector_size (16)));
+constexpr std::size_t width = 4;
+
+inline Lanes load (const float* x) noexcept
+{
+    Lanes v;
+    std::memcpy (&v, x, sizeof v);
+    return v;
+}
+
+inline Lanes magnitude (Lanes v) noexcept
+{
+    return reinterpret_cast<Lanes> (reinterpret_cast<LaneBits> (v) & 0x7fffffff);
+}
+
+// A level meter's key: the pair's larger magnitude (NaN only when the right
+// sample is NaN, and NaN never wins a comparison).
+inline float levelKey (float l, float r) noexcept
+{
+    const float a = std::fabs (l), b = std::fabs (r);
+    return a > b ? a : b;
+}
+inline Lanes levelKey (Lanes l, Lanes r) noexcept
+{
+    const Lanes a = magnitude (l), b = magnitude (r);
+    return a > b ? a : b;
+}
+
+// A gain-reduction meter's key: the gain of smaller magnitude, sign kept.
+inline float gainKey (float l, float r) noexcept
+{
+    return std::fabs (l) < std::fabs (r) ? l : r;
+}
+inline Lanes gainKey (Lanes l, Lanes r) noexcept
+{
+    return magnitude (l) < magnitude (r) ? l : r;
+}
+
+// The index of the first pair whose key is the block's lowest (gain
+// reduction) or highest (level), if that key beats start; n if none does.
+// Strictly beating keeps the first of equal keys, as a running peak does.
+template <bool gainReduction>
+std::size_t extremeIndex (const float* left, const float* right, std::size_t n, float start) noexcept
+{
+    const auto key = [] (auto l, auto r)
+    {
+        if constexpr (gainReduction)
+            return gainKey (l, r);
+        else
+            return levelKey (l, r);
+    };
+    const auto beats = [] (auto k, auto best)
+    {
+        if constexpr (gainReduction)
+            return k < best;
+        else
+            return k > best;
+    };
+
+    Lanes best = {start, start, start, start};
+    std::size_t i = 0;
+    for (; i + width <= n; i += width)
+    {
+        const Lanes k = key (load (left + i), load (right + i));
+        best = beats (k, best) ? k : best;
+    }
+    float extreme = start;
+    for (std::size_t j = 0; j < width; ++j)
+        extreme = beats (best[j], extreme) ? best[j] : extreme;
+    for (; i < n; ++i)
+    {
+        const float k = key (left[i], right[i]);
+        extreme = beats (k, extreme) ? k : extreme;
+    }
+    if (!beats (extreme, start))
+        return n;
+
+    const Lanes target = {extreme, extreme, extreme, extreme};
+    std::size_t from = 0;
+    for (; from + width <= n; from += width)
+    {
+        const LaneBits hit = key (load (left + from), load (right + from)) == target;
+        if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0)
+            break;
+    }
+    for (i = from; i < n; ++i)
+        if (key (left[i], right[i]) == extreme)
+            return i;
+    return n;
+}
+} // namespace Zorv::BlockPeaks
