@@ -13,28 +13,46 @@ endif()
 # Helpers several test binaries share: JUCE's message manager, heap boxes.
 set(ZORV_TEST_SUPPORT_DIR ${PROJECT_SOURCE_DIR}/tests/support)
 
+# zorv_use_test_pch(<target>): most of a test's compile time goes into the
+# same JUCE and GoogleTest headers and into optimising test code. The first
+# target of a kind (executable, or object library, whose code is compiled
+# position-independent) compiles the headers once into a precompiled header;
+# every later one reuses it. Test code is optimised lightly; the bundles and
+# the DSP tests, which check the optimised code's bits, keep the full level.
+function(zorv_use_test_pch target)
+    get_target_property(type ${target} TYPE)
+    set(owner_property ZORV_TEST_PCH_OWNER_${type})
+    get_property(owner GLOBAL PROPERTY ${owner_property})
+    if(owner)
+        target_precompile_headers(${target} REUSE_FROM ${owner})
+    else()
+        target_precompile_headers(${target} PRIVATE
+            <juce_audio_processors/juce_audio_processors.h> <juce_gui_extra/juce_gui_extra.h> <gtest/gtest.h>)
+        set_property(GLOBAL PROPERTY ${owner_property} ${target})
+    endif()
+    target_compile_options(${target} PRIVATE -O1)
+endfunction()
+
 # zorv_add_test(<name> SOURCES ... LIBS ...): one test binary, its cases registered with CTest.
+# Binaries on JUCE share one precompiled header (zorv_use_test_pch).
 function(zorv_add_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
+    if(ARG_LIBS MATCHES "zorv_(framework|host|bundle_test_support)")
+        zorv_use_test_pch(${name})
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120)
 endfunction()
 
 # zorv_add_bundle_tests(<plug-in> SOURCES ...): the test binary <plug-in>_tests
-# for a built bundle, with the shared bundle helpers, the plug-in's own folder
-# on the include path (for the few in-process checks) and
-# <PLUG-IN>_BUNDLE (upper case) naming the bundle.
+# for a built bundle, with the shared bundle helpers (zorv_bundle_test_support,
+# compiled once in tests/plugins), the plug-in's own folder on the include path
+# (for the few in-process checks) and <PLUG-IN>_BUNDLE (upper case) naming the
+# bundle.
 function(zorv_add_bundle_tests plugin)
     cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
-    zorv_add_test(${plugin}_tests
-        SOURCES ${ARG_SOURCES}
-                ${PROJECT_SOURCE_DIR}/tests/host/HostTestEnvironment.cpp
-                ${ZORV_TEST_SUPPORT_DIR}/BundleHost.cpp
-                ${ZORV_TEST_SUPPORT_DIR}/LookaheadLatency.cpp
-                ${ZORV_TEST_SUPPORT_DIR}/ParameterTable.cpp
-                ${ZORV_TEST_SUPPORT_DIR}/PythonReference.cpp
-        LIBS zorv_framework zorv_host)
+    zorv_add_test(${plugin}_tests SOURCES ${ARG_SOURCES} LIBS zorv_bundle_test_support)
     target_include_directories(${plugin}_tests PRIVATE
         ${PROJECT_SOURCE_DIR}/plugins/${plugin} ${CMAKE_CURRENT_SOURCE_DIR} ${ZORV_TEST_SUPPORT_DIR})
     string(TOUPPER ${plugin} upper)
