@@ -68,14 +68,18 @@ public:
 
     // One step of the block's running sum: the new square replaces the one
     // from a window ago.
-    static float addSquare (float sum, float& square, float x)
+    static float addSquare (float sum, float& square, float x) { return sum + replaceSquare (square, x); }
+
+    // The change a new sample brings to the block's sum, its square stored;
+    // a NaN counts as silence.
+    static float replaceSquare (float& square, float x)
     {
         float q = x * x;
         if (std::isnan (q))
             q = 0.0f;
-        sum += q - square;
+        const float change = q - square;
         square = q;
-        return sum;
+        return change;
     }
 
     // Closes a run of addSquare() steps on blockSquares from sampleIndex.
@@ -182,10 +186,19 @@ public:
             float sumRight = r.blockSum;
             float* squaresLeft = l.blockSquares + l.sampleIndex;
             float* squaresRight = r.blockSquares + r.sampleIndex;
+            // The changes in one pass, which vectorises, and then the sums,
+            // one dependent addition per sample and channel.
+            float changeLeft[S];
+            float changeRight[S];
             for (int k = 0; k < run; ++k)
             {
-                sumLeft = Channel::addSquare (sumLeft, squaresLeft[k], left[i + k]);
-                sumRight = Channel::addSquare (sumRight, squaresRight[k], right[i + k]);
+                changeLeft[k] = Channel::replaceSquare (squaresLeft[k], left[i + k]);
+                changeRight[k] = Channel::replaceSquare (squaresRight[k], right[i + k]);
+            }
+            for (int k = 0; k < run; ++k)
+            {
+                sumLeft += changeLeft[k];
+                sumRight += changeRight[k];
             }
             l.endRun (run, sumLeft);
             r.endRun (run, sumRight);
