@@ -70,8 +70,9 @@ public:
     Stereo<float> process (Stereo<float> x) override
     {
         const Stereo<float> e = sensor.process (x);
-        const float gainLeft = gainOf (smooth (stateLeft, reduction (e.left)));
-        const float gainRight = gainOf (smooth (stateRight, reduction (e.right)));
+        const Curve c = curve();
+        const float gainLeft = gainOf (smooth (stateLeft, c.reduction (e.left)));
+        const float gainRight = gainOf (smooth (stateRight, c.reduction (e.right)));
         if (!settings.link)
             return {gainLeft, gainRight};
         const float linked = std::fabs (gainLeft) < std::fabs (gainRight) ? gainLeft : gainRight;
@@ -85,19 +86,13 @@ public:
                        std::size_t n)
     {
         sensor.processBlock (inLeft, inRight, gainLeft, gainRight, n);
+        const Curve c = curve();
         for (std::size_t i = 0; i < n; ++i)
         {
-            gainLeft[i] = reduction (gainLeft[i]);
-            gainRight[i] = reduction (gainRight[i]);
+            gainLeft[i] = c.reduction (gainLeft[i]);
+            gainRight[i] = c.reduction (gainRight[i]);
         }
-        float l = stateLeft, r = stateRight;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            gainLeft[i] = smooth (l, gainLeft[i]);
-            gainRight[i] = smooth (r, gainRight[i]);
-        }
-        stateLeft = l;
-        stateRight = r;
+        smoothBlock (gainLeft, gainRight, n);
         for (std::size_t i = 0; i < n; ++i)
         {
             gainLeft[i] = gainOf (gainLeft[i]);
@@ -140,38 +135,44 @@ private:
     static constexpr float maxReduction = 1e6f; // a gain of 1 / (1 + 10^6), -120 dB
     float kneeStart = 1.0f; // thresholdLin / kneeLin, where the linear computer's knee band begins
 
-    // The reduction the static curve asks for at a sensor level: in dB for the
-    // dB computer, 10^6 at most for the linear one.
-    float reduction (float level) const
+    // The static curve's numbers, copied out of the object so that a block
+    // loop keeps them in registers.
+    struct Curve
     {
-        if constexpr (linearDomain)
+        float thresholdDb, ratio, kneeDb, thresholdLin, kneeLin, kneeStart, ratioFactor;
+
+        // The reduction the curve asks for at a sensor level: in dB for the dB
+        // computer, 10^6 at most for the linear one. Every branch is worked out
+        // and one chosen, so that a loop of calls vectorises.
+        float reduction (float level) const
         {
-            float r;
-            if (level < kneeStart)
-                r = 0.0f;
-            else if (level < thresholdLin)
-                r = thresholdLin * (level / thresholdLin * ratioFactor) / (kneeLin * level);
+            if constexpr (linearDomain)
+            {
+                const float above = level / thresholdLin * ratioFactor;
+                const float knee = thresholdLin * (level / thresholdLin * ratioFactor) / (kneeLin * level);
+                const float r = level < kneeStart ? 0.0f : level < thresholdLin ? knee : above;
+                // Beyond 120 dB of reduction nothing is heard either way; a burst of
+                // absurd level (a float far above full scale) would otherwise leave a
+                // reduction that takes seconds to release after it.
+                return std::min (r, maxReduction);
+            }
             else
-                r = level / thresholdLin * ratioFactor;
-            // Beyond 120 dB of reduction nothing is heard either way; a burst of
-            // absurd level (a float far above full scale) would otherwise leave a
-            // reduction that takes seconds to release after it.
-            return std::min (r, maxReduction);
+            {
+                const float xdb = db (level);
+                const float d = xdb - thresholdDb;
+                const float h = 0.5f * kneeDb;
+                const float above = thresholdDb + d / ratio;
+                const float knee = xdb + (1.0f / ratio - 1.0f) * ((d + h) * (d + h)) / (2.0f * kneeDb);
+                const float y = d > h ? above : d < -h ? xdb : knee;
+                return xdb - y;
+            }
         }
-        else
-        {
-            const float xdb = db (level);
-            const float d = xdb - settings.thresholdDb;
-            const float h = 0.5f * settings.kneeDb;
-            float y;
-            if (d > h)
-                y = settings.thresholdDb + d / settings.ratio;
-            else if (d < -h)
-                y = xdb;
-            else
-                y = xdb + (1.0f / settings.ratio - 1.0f) * ((d + h) * (d + h)) / (2.0f * settings.kneeDb);
-            return xdb - y;
-        }
+    };
+
+    Curve curve() const
+    {
+        return {settings.thresholdDb, settings.ratio, settings.kneeDb, thresholdLin, kneeLin, kneeStart,
+                ratioFactor};
     }
 
     // One attack/release step of a channel's state towards the reduction; the
@@ -189,14 +190,59 @@ private:
         return s;
     }
 
+    // smooth() over both channels' reductions in place. A step from a finite
+    // state takes the attack's or the release's product (1 - c) x reduction,
+    // worked out beforehand, and both candidate states are formed so that the
+    // choice between them is a select rather than a branch the noise would
+    // mispredict. The state is checked once per sample, after the step: a
+    // state the next step would restart (NaN or infinite) restarts from 0.
+    void smoothBlock (float* left, float* right, std::size_t n)
+    {
+        constexpr std::size_t chunk = 256;
+        const float a = attackCoef, r = releaseCoef, attackRest = 1.0f - a, releaseRest = 1.0f - r;
+        float l = std::isfinite (stateLeft) ? stateLeft : 0.0f;
+        float rt = std::isfinite (stateRight) ? stateRight : 0.0f;
+        const auto step = [a, r] (float& st, float reduction, float attackPart, float releasePart)
+        {
+            const float viaAttack = std::fma (st, a, attackPart);
+            const float viaRelease = std::fma (st, r, releasePart);
+            const float s = reduction > st ? viaAttack : viaRelease;
+            st = std::isfinite (s) ? s : 0.0f;
+            return s;
+        };
+        for (std::size_t start = 0; start < n; start += chunk)
+        {
+            const std::size_t length = std::min (chunk, n - start);
+            float* const x = left + start;
+            float* const y = right + start;
+            float parts[4][chunk];
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                parts[0][i] = attackRest * x[i];
+                parts[1][i] = releaseRest * x[i];
+                parts[2][i] = attackRest * y[i];
+                parts[3][i] = releaseRest * y[i];
+            }
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                x[i] = step (l, x[i], parts[0][i], parts[1][i]);
+                y[i] = step (rt, y[i], parts[2][i], parts[3][i]);
+            }
+        }
+        if (n == 0)
+            return;
+        stateLeft = std::isnan (left[n - 1]) ? 0.0f : left[n - 1];
+        stateRight = std::isnan (right[n - 1]) ? 0.0f : right[n - 1];
+    }
+
     float gainOf (float smoothed) const
     {
-        if (std::isnan (smoothed))
-            return 1.0f;
+        float g;
         if constexpr (linearDomain)
-            return 1.0f / (1.0f + smoothed);
+            g = 1.0f / (1.0f + smoothed);
         else
-            return dbToGain (-smoothed);
+            g = dbToGain (-smoothed);
+        return std::isnan (smoothed) ? 1.0f : g;
     }
 };
 } // namespace Zorv::Comp
