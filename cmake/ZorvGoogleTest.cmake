@@ -14,22 +14,29 @@ endif()
 set(ZORV_TEST_SUPPORT_DIR ${PROJECT_SOURCE_DIR}/tests/support)
 
 # zorv_use_test_pch(<target>): most of a test's compile time goes into the
-# same JUCE and GoogleTest headers and into optimising test code. The first
-# target of a kind (executable, or object library, whose code is compiled
-# position-independent) compiles the headers once into a precompiled header;
-# every later one reuses it. Test code is optimised lightly; the bundles and
-# the DSP tests, which check the optimised code's bits, keep the full level.
+# same JUCE and GoogleTest headers and into optimising test code. One small
+# target per kind (executable, or object library, whose code is compiled
+# position-independent) compiles the headers once into a precompiled header,
+# which every test target of that kind reuses. Test code is optimised
+# lightly; the bundles and the DSP tests, which check the optimised code's
+# bits, keep the full level.
 function(zorv_use_test_pch target)
     get_target_property(type ${target} TYPE)
-    set(owner_property ZORV_TEST_PCH_OWNER_${type})
-    get_property(owner GLOBAL PROPERTY ${owner_property})
-    if(owner)
-        target_precompile_headers(${target} REUSE_FROM ${owner})
-    else()
-        target_precompile_headers(${target} PRIVATE
+    string(TOLOWER ${type} kind)
+    set(owner zorv_test_pch_${kind})
+    if(NOT TARGET ${owner})
+        if(type STREQUAL "EXECUTABLE")
+            add_executable(${owner} ${ZORV_TEST_SUPPORT_DIR}/PrecompiledHeaderOwner.cpp)
+            target_link_libraries(${owner} PRIVATE zorv_juce GTest::gtest_main)
+        else()
+            add_library(${owner} OBJECT ${ZORV_TEST_SUPPORT_DIR}/PrecompiledHeaderOwner.cpp)
+            target_link_libraries(${owner} PRIVATE zorv_juce GTest::gtest)
+        endif()
+        target_compile_options(${owner} PRIVATE -O1)
+        target_precompile_headers(${owner} PRIVATE
             <juce_audio_processors/juce_audio_processors.h> <juce_gui_extra/juce_gui_extra.h> <gtest/gtest.h>)
-        set_property(GLOBAL PROPERTY ${owner_property} ${target})
     endif()
+    target_precompile_headers(${target} REUSE_FROM ${owner})
     target_compile_options(${target} PRIVATE -O1)
 endfunction()
 

@@ -34,8 +34,13 @@ cmake --build "$build/release" -j "$jobs"
 step "AArch64 DSP tests under qemu-user"
 "$root/scripts/test-dsp-aarch64.sh" "$build/aarch64"
 
+# The sanitizer builds optimise lightly and keep line tables only, which is
+# what their reports need, and compile much faster than -O2 -g.
+sanitized_flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG"
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+
 step "ThreadSanitizer"
-cmake -S "$root" -B "$build/tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build/tsan" -G Ninja "${sanitized_flags[@]}" \
     -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_C_FLAGS="-fsanitize=thread" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" \
     -DCMAKE_MODULE_LINKER_FLAGS="-fsanitize=thread" \
@@ -47,7 +52,7 @@ TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" run_gtest "$build/tsan/te
 # their VST3 component as a DAW restores them; the time is split between the two.
 step "state fuzzers (libFuzzer, ASan, UBSan) for ${fuzz_seconds}s"
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
-cmake -S "$root" -B "$build/fuzz" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build/fuzz" -G Ninja "${sanitized_flags[@]}" \
     -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
     -DCMAKE_CXX_FLAGS="$sanitizers" -DCMAKE_C_FLAGS="$sanitizers" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
