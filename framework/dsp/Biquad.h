@@ -12,6 +12,7 @@
 #include "core/Sample.h"
 #include "dsp/BiquadDesign.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -69,37 +70,54 @@ public:
 // and out may be the same arrays), for an owner whose filters may meet
 // non-finite values, from an external input or an overflow: those would stay
 // in the histories for good, so an output pair that is not finite resets both
-// bands and becomes {0, 0}. One loop runs the four sections, so that their
-// recurrences overlap.
+// bands and becomes {0, 0}. Each band runs both channels over a stretch in its
+// own loop, which keeps its coefficients and states in registers; after a
+// reset the first band runs again from the next sample.
 inline void processInSeriesClearingNonFinite (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
                                               const float* inRight, float* outLeft, float* outRight,
                                               std::size_t n)
 {
-    auto firstCoeffs = first.coeffs, secondCoeffs = second.coeffs;
-    auto firstLeft = first.leftState, firstRight = first.rightState;
-    auto secondLeft = second.leftState, secondRight = second.rightState;
-    for (std::size_t i = 0; i < n; ++i)
+    constexpr std::size_t stretch = 256;
+    float midLeft[stretch], midRight[stretch];
+    for (std::size_t start = 0; start < n;)
     {
-        const float l = tick (secondCoeffs, secondLeft, tick (firstCoeffs, firstLeft, inLeft[i]));
-        const float r = tick (secondCoeffs, secondRight, tick (firstCoeffs, firstRight, inRight[i]));
-        if (std::isfinite (l) && std::isfinite (r))
+        const std::size_t length = std::min (stretch, n - start);
         {
-            outLeft[i] = l;
-            outRight[i] = r;
+            const auto c = first.coeffs;
+            auto l = first.leftState, r = first.rightState;
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                midLeft[i] = tick (c, l, inLeft[start + i]);
+                midRight[i] = tick (c, r, inRight[start + i]);
+            }
+            first.leftState = l;
+            first.rightState = r;
+        }
+        const auto c = second.coeffs;
+        auto l = second.leftState, r = second.rightState;
+        std::size_t i = 0;
+        for (; i < length; ++i)
+        {
+            const float yl = tick (c, l, midLeft[i]);
+            const float yr = tick (c, r, midRight[i]);
+            if (!std::isfinite (yl) || !std::isfinite (yr))
+                break;
+            outLeft[start + i] = yl;
+            outRight[start + i] = yr;
+        }
+        second.leftState = l;
+        second.rightState = r;
+        if (i == length)
+        {
+            start += length;
             continue;
         }
+        outLeft[start + i] = 0.0f;
+        outRight[start + i] = 0.0f;
         first.reset (first.sampleRate);
         second.reset (second.sampleRate);
-        firstCoeffs = first.coeffs;
-        secondCoeffs = second.coeffs;
-        firstLeft = firstRight = secondLeft = secondRight = {};
-        outLeft[i] = 0.0f;
-        outRight[i] = 0.0f;
+        start += i + 1;
     }
-    first.leftState = firstLeft;
-    first.rightState = firstRight;
-    second.leftState = secondLeft;
-    second.rightState = secondRight;
 }
 
 // Its coefficient pointers start at its own coeffs6, so a copy would read the

@@ -143,8 +143,9 @@ private:
 
         // The reduction the curve asks for at a sensor level: in dB for the dB
         // computer, 10^6 at most for the linear one. Every branch is worked out
-        // and one chosen, so that a loop of calls vectorises.
-        float reduction (float level) const
+        // and one chosen, so that a loop of calls vectorises. Always inlined:
+        // each of the DSP loop's builds needs its own copy.
+        [[gnu::always_inline]] float reduction (float level) const
         {
             if constexpr (linearDomain)
             {

@@ -148,19 +148,10 @@ public:
         }
         feedbackSample = {left[n - 1] * gain[0][n - 1], right[n - 1] * gain[1][n - 1]};
 
-        const float dryPart = 1.0f - mixFraction;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            float wetLeft = (dry[0][i] * gain[0][i]) * makeupGain;
-            float wetRight = (dry[1][i] * gain[1][i]) * makeupGain;
-            if (softClip)
-            {
-                wetLeft = clip (wetLeft);
-                wetRight = clip (wetRight);
-            }
-            left[i] = std::fma (wetLeft, mixFraction, dry[0][i] * dryPart);
-            right[i] = std::fma (wetRight, mixFraction, dry[1][i] * dryPart);
-        }
+        if (softClip)
+            mixBlock<true> (left, right, n);
+        else
+            mixBlock<false> (left, right, n);
         updatePeakLevels (1, left, right, n);
         if (scListen)
         {
@@ -253,16 +244,36 @@ private:
     // Quintic soft clip: slope 1 at 0, reaching +-1 with slope 0 at +-1.875.
     // Rounding can lift the curve a step above 1 just below the knee, so it is
     // held to full scale.
+    // The curve is worked out for every sample and the knee chosen after, so
+    // that a loop of calls vectorises.
     static float clip (float wet)
     {
         const float v = wet / 1.875f;
-        if (v > 1.0f)
-            return 1.0f;
-        if (v < -1.0f)
-            return -1.0f;
         const float v3 = v * v * v;
         const float v5 = (v3 * v) * v;
-        return std::clamp (std::fma (0.375f, v5, std::fma (-1.25f, v3, wet)), -1.0f, 1.0f);
+        const float curve = std::clamp (std::fma (0.375f, v5, std::fma (-1.25f, v3, wet)), -1.0f, 1.0f);
+        const bool over = v > 1.0f, under = v < -1.0f;
+        return over ? 1.0f : under ? -1.0f : curve;
+    }
+
+    // Make-up, soft clip and mix of the block's compressed samples into left
+    // and right; the loop vectorises.
+    template <bool clipped>
+    void mixBlock (float* left, float* right, std::size_t n) const
+    {
+        const float makeup = makeupGain, wetPart = mixFraction, dryPart = 1.0f - mixFraction;
+        const auto mixed = [=] (float d, float g)
+        {
+            float wet = (d * g) * makeup;
+            if constexpr (clipped)
+                wet = clip (wet);
+            return std::fma (wet, wetPart, d * dryPart);
+        };
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            left[i] = mixed (dry[0][i], gain[0][i]);
+            right[i] = mixed (dry[1][i], gain[1][i]);
+        }
     }
 
     Zorv::Stereo<float> detectorSource (Zorv::Stereo<float> x) const
