@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Sample.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -68,8 +70,6 @@ private:
             right[std::size_t (to + i)] = finiteOrZero (r[from + i]);
         }
     }
-
-    static float finiteOrZero (float x) noexcept { return std::isfinite (x) ? x : 0.0f; }
 
     void paste (float* l, float* r, int from, int to, int n) const noexcept
     {

@@ -18,11 +18,6 @@ static_assert (DspBlock::maxSamples ==
 
 namespace detail
 {
-inline float finiteOrZero (float x) noexcept
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
-
 template <typename Dsp, typename = void>
 struct ProcessesBlocks : std::false_type
 {

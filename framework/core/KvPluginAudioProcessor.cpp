@@ -23,12 +23,6 @@ std::vector<Zorv::OptionsSpec> frameworkChoices()
     return choices;
 }
 
-// Written as a comparison that vectorises: false for infinities and NaN.
-float finiteOrZero (float x)
-{
-    return std::fabs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
-}
-
 constexpr float highestOversamplingFactor = 8.0f;
 
 // The longest latency of the family: the converter's delay and a lookahead
@@ -274,7 +268,7 @@ void KvPluginAudioProcessor::processSamples (float* left, float* right, const fl
     const auto clean = [numSamples] (float* x)
     {
         for (int i = 0; i < numSamples; ++i)
-            x[i] = finiteOrZero (x[i]);
+            x[i] = Zorv::finiteOrZero (x[i]);
     };
     clean (left);
     if (right != nullptr)

@@ -1,7 +1,17 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
+
 namespace Zorv
 {
+// A sample as it may enter a signal path: infinities and NaN become silence.
+// Written as one comparison, which vectorises.
+inline float finiteOrZero (float x) noexcept
+{
+    return std::fabs (x) <= std::numeric_limits<float>::max() ? x : 0.0f;
+}
+
 // One sample of a mono signal.
 template <typename T>
 struct Mono

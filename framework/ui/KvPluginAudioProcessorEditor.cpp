@@ -1,6 +1,7 @@
 #include "ui/KvPluginAudioProcessorEditor.h"
 
 #include "core/Names.h"
+#include "core/Sample.h"
 
 #include <cmath>
 
@@ -8,11 +9,6 @@ namespace
 {
 constexpr std::uint32_t black = 0xff000000u;
 constexpr std::uint32_t white = 0xffffffffu;
-
-float finiteOrZero (float x)
-{
-    return std::isfinite (x) ? x : 0.0f;
-}
 } // namespace
 
 KvPluginAudioProcessorEditor::KvPluginAudioProcessorEditor (KvPluginAudioProcessor& p)
@@ -232,12 +228,12 @@ void KvPluginAudioProcessorEditor::timerCallback()
         if (i < plugin.meters.size() && i < Zorv::Plugin::maxMeters)
         {
             const auto taken = plugin.takePeakLevel (i);
-            peak = {finiteOrZero (taken.left), finiteOrZero (taken.right)};
+            peak = {Zorv::finiteOrZero (taken.left), Zorv::finiteOrZero (taken.right)};
         }
         Zorv::Stereo<float> rms{0.0f, 0.0f};
         if (i < 2)
-            rms = {finiteOrZero (plugin.rmsSensors[i].left.currentRms()),
-                   finiteOrZero (plugin.rmsSensors[i].right.currentRms())};
+            rms = {Zorv::finiteOrZero (plugin.rmsSensors[i].left.currentRms()),
+                   Zorv::finiteOrZero (plugin.rmsSensors[i].right.currentRms())};
         meterGroup.meters[i]->refresh (peak, rms);
     }
     // Taken before the pass, so a request raised during it is served next tick.
