@@ -50,7 +50,9 @@ KvPluginAudioProcessor::KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* p
       valueTreeState (*this, nullptr, juce::Identifier (pluginName), createParameterLayout()),
       name (pluginName), parameterSync (valueTreeState, dsp),
       oversamplingIndex (valueTreeState.getRawParameterValue ("Oversampling")),
-      bypassParameter (ownBypassToggle (dsp, valueTreeState)), bypassLine (longestLatency, bypassChunk)
+      bypassParameter (ownBypassToggle (dsp, valueTreeState)),
+      bypassLine (longestLatency, bypassChunk), meteredInput{std::vector<float> (bypassChunk),
+                                                             std::vector<float> (bypassChunk)}
 {
 }
 
@@ -274,7 +276,16 @@ void KvPluginAudioProcessor::processSamples (float* left, float* right, const fl
     if (right != nullptr)
         clean (right);
     const float* meteredRight = right != nullptr ? right : left;
-    if (plugin.meters.size() >= 2 && plugin.meters[0].showRms)
+    const bool meterInput = plugin.meters.size() >= 2 && plugin.meters[0].showRms;
+    const bool meterOutput = plugin.meters.size() >= 2 && plugin.meters[1].showRms;
+    // With both meters, the input is kept and both are fed after the DSP
+    // object, in one loop.
+    if (meterInput && meterOutput)
+    {
+        std::copy_n (left, numSamples, meteredInput[0].begin());
+        std::copy_n (meteredRight, numSamples, meteredInput[1].begin());
+    }
+    else if (meterInput)
         plugin.rmsSensors[0].addBlock (left, meteredRight, numSamples);
 
     processDsp ({left, right, sideChain, numSamples});
@@ -282,7 +293,11 @@ void KvPluginAudioProcessor::processSamples (float* left, float* right, const fl
     clean (left);
     if (right != nullptr)
         clean (right);
-    if (plugin.meters.size() >= 2 && plugin.meters[1].showRms)
+    if (meterInput && meterOutput)
+        Zorv::Plugin::RmsSensor::addBlocks (plugin.rmsSensors[0], meteredInput[0].data(),
+                                            meteredInput[1].data(), plugin.rmsSensors[1], left, meteredRight,
+                                            numSamples);
+    else if (meterOutput)
         plugin.rmsSensors[1].addBlock (left, meteredRight, numSamples);
 }
 

@@ -9,6 +9,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -89,6 +90,8 @@ private:
     std::uint32_t restoresApplied = 0;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     Zorv::BypassLine bypassLine;
+    // A block's cleaned input, for the input meter's sensor.
+    std::array<std::vector<float>, 2> meteredInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvPluginAudioProcessor)
 };

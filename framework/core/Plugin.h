@@ -77,7 +77,8 @@ public:
     // variables, logarithmic knob centres, and the ready flag last.
     void finaliseSpecs();
 
-    LongRmsSensorStereo<250, 192> rmsSensors[2];
+    using RmsSensor = LongRmsSensorStereo<250, 192>;
+    RmsSensor rmsSensors[2]; // the input and output meters' RMS
     PeakSlot peakLevels[maxMeters];
     Stereo<float> blockPeaks[maxMeters];
     UiSpec uiSpec;

@@ -7,8 +7,10 @@
 #include "dsp/StereoComponent.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 
@@ -167,41 +169,54 @@ public:
     }
 
     // Both channels' sums in one loop, so that their two chains of additions
-    // overlap; each channel's sums stay in their order. The channels are fed
-    // and reset together, so their blocks line up.
+    // overlap; each channel's sums stay in their order.
     void addBlock (const float* left, const float* right, int n)
     {
-        auto& l = this->left;
-        auto& r = this->right;
-        if (l.sampleIndex != r.sampleIndex || l.blockLength.load() != r.blockLength.load())
-        {
-            l.addBlock (left, n);
-            r.addBlock (right, n);
-            return;
-        }
+        feedTogether<2> ({&this->left, &this->right}, {left, right}, n);
+    }
+
+    // The same for two sensors at once, such as a plug-in's input and output
+    // meters: four chains of additions overlap.
+    static void addBlocks (LongRmsSensorStereo& a, const float* aLeft, const float* aRight,
+                           LongRmsSensorStereo& b, const float* bLeft, const float* bRight, int n)
+    {
+        feedTogether<4> ({&a.left, &a.right, &b.left, &b.right}, {aLeft, aRight, bLeft, bRight}, n);
+    }
+
+private:
+    // Channels fed and reset together have their blocks lined up, and then
+    // share the runs; otherwise each is fed on its own.
+    template <std::size_t count>
+    static void feedTogether (std::array<Channel*, count> channels, std::array<const float*, count> inputs,
+                              int n)
+    {
+        for (const auto* c : channels)
+            if (c->sampleIndex != channels[0]->sampleIndex ||
+                c->blockLength.load() != channels[0]->blockLength.load())
+            {
+                for (std::size_t j = 0; j < count; ++j)
+                    channels[j]->addBlock (inputs[j], n);
+                return;
+            }
         for (int i = 0; i < n;)
         {
-            const int run = l.runLength (n - i);
-            float sumLeft = l.blockSum;
-            float sumRight = r.blockSum;
-            float* squaresLeft = l.blockSquares + l.sampleIndex;
-            float* squaresRight = r.blockSquares + r.sampleIndex;
-            // The changes in one pass, which vectorises, and then the sums,
-            // one dependent addition per sample and channel.
-            float changeLeft[S];
-            float changeRight[S];
-            for (int k = 0; k < run; ++k)
+            const int run = channels[0]->runLength (n - i);
+            // The changes in one pass per channel, which vectorises, and then
+            // the sums, one dependent addition per sample and channel.
+            float change[count][S];
+            std::array<float, count> sums;
+            for (std::size_t j = 0; j < count; ++j)
             {
-                changeLeft[k] = Channel::replaceSquare (squaresLeft[k], left[i + k]);
-                changeRight[k] = Channel::replaceSquare (squaresRight[k], right[i + k]);
+                float* squares = channels[j]->blockSquares + channels[j]->sampleIndex;
+                for (int k = 0; k < run; ++k)
+                    change[j][k] = Channel::replaceSquare (squares[k], inputs[j][i + k]);
+                sums[j] = channels[j]->blockSum;
             }
             for (int k = 0; k < run; ++k)
-            {
-                sumLeft += changeLeft[k];
-                sumRight += changeRight[k];
-            }
-            l.endRun (run, sumLeft);
-            r.endRun (run, sumRight);
+                for (std::size_t j = 0; j < count; ++j)
+                    sums[j] += change[j][k];
+            for (std::size_t j = 0; j < count; ++j)
+                channels[j]->endRun (run, sums[j]);
             i += run;
         }
     }

@@ -291,8 +291,10 @@ TEST (LongRmsSensor, StereoPairMeasuresEachChannelAsAByValueMember)
 // end inside, at and across the sensor's own 1 ms blocks, with NaNs.
 TEST (LongRmsSensor, StereoBlocksGiveTheBitsOfSampleBySampleFeeding)
 {
-    Zorv::Test::Heap<Zorv::LongRmsSensorStereo<250, 192>> sampled, blocked;
-    for (auto* s : {&sampled, &blocked})
+    // blocked alone, and pairedIn with pairedOut (fed the right channel as its
+    // left) as a plug-in's input and output meters are.
+    Zorv::Test::Heap<Zorv::LongRmsSensorStereo<250, 192>> sampled, blocked, pairedIn, pairedOut;
+    for (auto* s : {&sampled, &blocked, &pairedIn, &pairedOut})
         (*s)->reset (44100.0f);
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
@@ -308,11 +310,18 @@ TEST (LongRmsSensor, StereoBlocksGiveTheBitsOfSampleBySampleFeeding)
                 sampled->add ({left[size_t (i)], right[size_t (i)]});
             }
             blocked->addBlock (left.data(), right.data(), n);
-            ASSERT_EQ (sampled->left.totalSum.load(), blocked->left.totalSum.load()) << round << " " << n;
-            ASSERT_EQ (sampled->right.totalSum.load(), blocked->right.totalSum.load()) << round << " " << n;
-            ASSERT_EQ (sampled->left.blockSum, blocked->left.blockSum);
-            ASSERT_EQ (sampled->right.blockSum, blocked->right.blockSum);
-            ASSERT_EQ (sampled->left.sampleIndex, blocked->left.sampleIndex);
+            Zorv::LongRmsSensorStereo<250, 192>::addBlocks (*pairedIn, left.data(), right.data(), *pairedOut,
+                                                            right.data(), left.data(), n);
+            for (auto* s : {&blocked, &pairedIn})
+            {
+                ASSERT_EQ (sampled->left.totalSum.load(), (*s)->left.totalSum.load()) << round << " " << n;
+                ASSERT_EQ (sampled->right.totalSum.load(), (*s)->right.totalSum.load()) << round << " " << n;
+                ASSERT_EQ (sampled->left.blockSum, (*s)->left.blockSum);
+                ASSERT_EQ (sampled->right.blockSum, (*s)->right.blockSum);
+                ASSERT_EQ (sampled->left.sampleIndex, (*s)->left.sampleIndex);
+            }
+            ASSERT_EQ (sampled->right.totalSum.load(), pairedOut->left.totalSum.load());
+            ASSERT_EQ (sampled->left.totalSum.load(), pairedOut->right.totalSum.load());
         }
     EXPECT_GT (blocked->left.currentRms(), 0.5f);
 }
