@@ -64,8 +64,9 @@ public:
     Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
     {
         updatePeakLevel (0, in);
-        const Zorv::Stereo<float> x{finiteOrZero (in.left), finiteOrZero (in.right)};
-        feedbackSample = {finiteOrZero (feedbackSample.left), finiteOrZero (feedbackSample.right)};
+        const Zorv::Stereo<float> x{Zorv::finiteOrZero (in.left), Zorv::finiteOrZero (in.right)};
+        feedbackSample = {Zorv::finiteOrZero (feedbackSample.left),
+                          Zorv::finiteOrZero (feedbackSample.right)};
 
         // The lines run whatever the switches say, so that switching never
         // replays audio from before the switch.
@@ -112,10 +113,11 @@ public:
         // near the float limit.
         for (std::size_t i = 0; i < n; ++i)
         {
-            left[i] = finiteOrZero (left[i]);
-            right[i] = finiteOrZero (right[i]);
+            left[i] = Zorv::finiteOrZero (left[i]);
+            right[i] = Zorv::finiteOrZero (right[i]);
         }
-        feedbackSample = {finiteOrZero (feedbackSample.left), finiteOrZero (feedbackSample.right)};
+        feedbackSample = {Zorv::finiteOrZero (feedbackSample.left),
+                          Zorv::finiteOrZero (feedbackSample.right)};
         lookahead.processBlock (left, right, dry[0], dry[1], n);
 
         const float* sourceLeft = left;
@@ -238,7 +240,6 @@ private:
     alignas (64) float heard[2][Zorv::DspBlock::maxSamples];
     alignas (64) float gain[2][Zorv::DspBlock::maxSamples];
 
-    static float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
     static float finiteOrOne (float v) { return std::isfinite (v) ? v : 1.0f; }
 
     // Quintic soft clip: slope 1 at 0, reaching +-1 with slope 0 at +-1.875.
