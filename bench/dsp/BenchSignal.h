@@ -2,7 +2,7 @@
 
 #include "DspPaths.h"
 #include "Heap.h"
-#include "core/Sample.h"
+#include "basics/Sample.h"
 
 #include <benchmark/benchmark.h>
 

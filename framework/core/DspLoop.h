@@ -1,7 +1,7 @@
 #pragma once
 
+#include "basics/Sample.h"
 #include "core/DspBlock.h"
-#include "core/Sample.h"
 #include "core/SampleRateConverter.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "core/KvPluginParameterSync.h"
 
+#include "basics/Math.h"
 #include "core/Names.h"
-#include "dsp/Math.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sample.h"
+#include "basics/Sample.h"
 
 #include <atomic>
 #include <cstdint>

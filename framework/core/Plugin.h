@@ -1,9 +1,9 @@
 #pragma once
 
+#include "basics/ComponentBase.h"
+#include "basics/Sample.h"
 #include "core/BlockPeaks.h"
-#include "core/ComponentBase.h"
 #include "core/PeakSlot.h"
-#include "core/Sample.h"
 #include "core/Specs.h"
 #include "dsp/LongRmsSensor.h"
 

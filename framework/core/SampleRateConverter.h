@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
+#include "basics/ComponentBase.h"
+#include "basics/Sample.h"
 
 #include <algorithm>
 #include <array>

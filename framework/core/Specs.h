@@ -3,7 +3,7 @@
 // The records a DSP class fills to declare its controls, meters and layout.
 // Their pointers are non-owning and point into the DSP object that holds them.
 
-#include "core/RelaxedAtomic.h"
+#include "basics/RelaxedAtomic.h"
 
 #include <cstdint>
 #include <string>

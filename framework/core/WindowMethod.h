@@ -4,7 +4,7 @@
 // The design works on fixed-size storage so that it can run on the audio
 // thread: at most windowMethodMaxTaps taps, FFTs of at most windowMethodMaxFft.
 
-#include "dsp/Math.h"
+#include "basics/Math.h"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 // Coefficients and states are doubles, which hold the poles and zeros of a
 // section at 20 Hz at every rate up to 1.536 MHz; the samples in and out are floats.
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
+#include "basics/ComponentBase.h"
+#include "basics/Sample.h"
 #include "dsp/BiquadDesign.h"
 
 #include <algorithm>

@@ -14,8 +14,8 @@
 // low-pass at 20 Hz then holds values 10^5 times too large, which burst out when
 // the coefficients change, and b0 = 0 cannot be represented at all.
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
+#include "basics/ComponentBase.h"
+#include "basics/Sample.h"
 #include "dsp/Biquad.h"
 #include "dsp/BiquadDesign.h"
 

@@ -8,7 +8,7 @@
 // lie one float step from -2, so its poles (and a high-pass's zero gain at DC)
 // would be lost.
 
-#include "dsp/Math.h"
+#include "basics/Math.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ComponentBase.h"
-#include "core/Db.h"
-#include "core/Sample.h"
-#include "dsp/Math.h"
+#include "basics/ComponentBase.h"
+#include "basics/Db.h"
+#include "basics/Math.h"
+#include "basics/Sample.h"
 #include "dsp/PeakSensors.h"
 #include "dsp/ShortRmsSensor.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
-#include "dsp/Math.h"
+#include "basics/ComponentBase.h"
+#include "basics/Math.h"
+#include "basics/Sample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,11 +12,11 @@
 // a gain one float step away, and they cancel in the coefficient sums that set
 // the response near DC.
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
+#include "basics/ComponentBase.h"
+#include "basics/Math.h"
+#include "basics/Sample.h"
 #include "dsp/Biquad.h"
 #include "dsp/BiquadDesign.h"
-#include "dsp/Math.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,9 +9,9 @@
 // The coefficient and the history are doubles: in float, a high-pass at 20 Hz
 // and 1.536 MHz loses the small steps of its input and passes a little DC.
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
-#include "dsp/Math.h"
+#include "basics/ComponentBase.h"
+#include "basics/Math.h"
+#include "basics/Sample.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 // a delay of exactly t samples (at least one). Mod swings the delay of each
 // channel with a sine LFO between 0 and twice a depth.
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
-#include "dsp/Math.h"
+#include "basics/ComponentBase.h"
+#include "basics/Math.h"
+#include "basics/Sample.h"
 
 #include <algorithm>
 #include <array>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/ComponentBase.h"
-#include "core/RelaxedAtomic.h"
-#include "core/Sample.h"
-#include "dsp/Math.h"
+#include "basics/ComponentBase.h"
+#include "basics/Math.h"
+#include "basics/RelaxedAtomic.h"
+#include "basics/Sample.h"
 #include "dsp/StereoComponent.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/ComponentBase.h"
-#include "dsp/Math.h"
+#include "basics/ComponentBase.h"
+#include "basics/Math.h"
 #include "dsp/StereoComponent.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "ui/KvPluginAudioProcessorEditor.h"
 
+#include "basics/Sample.h"
 #include "core/Names.h"
-#include "core/Sample.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "ui/Meter.h"
 
-#include "core/Db.h"
+#include "basics/Db.h"
 
 #include <cmath>
 

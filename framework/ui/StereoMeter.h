@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sample.h"
+#include "basics/Sample.h"
 #include "core/Specs.h"
 #include "ui/Meter.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
+#include "basics/ComponentBase.h"
+#include "basics/Math.h"
+#include "basics/Sample.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
-#include "dsp/Math.h"
 #include "dsp/PeakSensors.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "basics/Math.h"
 #include "core/Plugin.h"
 #include "dsp/DelayLines.h"
 #include "dsp/FirstOrder.h"
 #include "dsp/FractionalDelay.h"
-#include "dsp/Math.h"
 
 #include <cmath>
 

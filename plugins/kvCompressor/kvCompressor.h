@@ -1,11 +1,11 @@
 #pragma once
 
+#include "basics/Math.h"
 #include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
 #include "dsp/DelayLines.h"
-#include "dsp/Math.h"
 #include "dsp/PeakSensors.h"
 #include "dsp/ShortRmsSensor.h"
 

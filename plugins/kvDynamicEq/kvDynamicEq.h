@@ -1,9 +1,9 @@
 #pragma once
 
+#include "basics/Math.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
-#include "dsp/Math.h"
 #include "dsp/PeakSensors.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/Sample.h"
+#include "basics/Sample.h"
 #include "dsp/FirstOrder.h"
 
 // A one-pole low-pass and high-pass pair at one cut-off. The two share their

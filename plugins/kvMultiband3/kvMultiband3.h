@@ -2,9 +2,9 @@
 
 #include "Crossover.h"
 
+#include "basics/Math.h"
 #include "core/Plugin.h"
 #include "dsp/CompSideChain.h"
-#include "dsp/Math.h"
 #include "dsp/PeakSensors.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "basics/Math.h"
 #include "core/Plugin.h"
 #include "dsp/LongRmsSensor.h"
-#include "dsp/Math.h"
 
 #include <cstdint>
 

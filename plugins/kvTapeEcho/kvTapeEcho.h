@@ -1,11 +1,11 @@
 #pragma once
 
+#include "basics/Math.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/DelayLines.h"
 #include "dsp/FractionalDelay.h"
 #include "dsp/Kiss.h"
-#include "dsp/Math.h"
 
 #include <algorithm>
 #include <array>

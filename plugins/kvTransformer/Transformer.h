@@ -8,8 +8,8 @@
 // Below the clip E HP is close to s / (s + 2 pi cornerFreq); large lows reach the
 // clip first and saturate harder than the rest of the spectrum.
 
-#include "core/ComponentBase.h"
-#include "core/Sample.h"
+#include "basics/ComponentBase.h"
+#include "basics/Sample.h"
 #include "dsp/FirstOrder.h"
 
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "dsp/Biquad.h"
-#include "dsp/Math.h"
+#include "basics/Math.h"
 
 #include "FilterReference.h"
 #include "Heap.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/Sample.h"
-#include "dsp/Math.h"
+#include "basics/Math.h"
+#include "basics/Sample.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "dsp/DelayLines.h"
 
-#include "core/Sample.h"
+#include "basics/Sample.h"
 
 #include "Heap.h"
 

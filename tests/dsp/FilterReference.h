@@ -3,7 +3,7 @@
 // Frequency responses of the filters, measured with sine waves and compared with
 // scipy's (filter_reference.py next to this file).
 
-#include "core/Sample.h"
+#include "basics/Sample.h"
 
 #include <gtest/gtest.h>
 

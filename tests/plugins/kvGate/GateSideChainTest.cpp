@@ -1,6 +1,6 @@
 #include "GateSideChain.h"
 
-#include "core/Db.h"
+#include "basics/Db.h"
 
 #include <gtest/gtest.h>
 

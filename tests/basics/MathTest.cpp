@@ -1,4 +1,4 @@
-#include "dsp/Math.h"
+#include "basics/Math.h"
 
 #include <gtest/gtest.h>
 

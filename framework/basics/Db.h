@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/Math.h"
+#include "basics/Math.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "core/Db.h"
+#include "basics/Db.h"
 
 #include <gtest/gtest.h>
 
