@@ -75,14 +75,9 @@ template <typename Dsp>
 // and can be inlined: once per host sample, or once per sub-sample inside the
 // converter.
 template <typename Dsp>
-[[gnu::always_inline]] inline void runDsp (Dsp& dsp, Src::SampleRateConverter& converter,
-                                           const DspBlock& block)
+[[gnu::always_inline]] inline void runDspSamples (Dsp& dsp, Src::SampleRateConverter& converter,
+                                                  const DspBlock& block)
 {
-    if constexpr (ProcessesBlocks<Dsp>::value)
-    {
-        runDspBlocks (dsp, converter, block);
-        return;
-    }
     const auto run = [&dsp] (Stereo<float> x) { return dsp.Dsp::process (x); };
     const float* sideChain = block.sideChain;
     const auto beforeSample = [&dsp, sideChain] (std::size_t i)
@@ -105,6 +100,16 @@ template <typename Dsp>
         if (block.right != nullptr)
             block.right[i] = y.right;
     }
+}
+
+template <typename Dsp>
+[[gnu::always_inline]] inline void runDsp (Dsp& dsp, Src::SampleRateConverter& converter,
+                                           const DspBlock& block)
+{
+    if constexpr (ProcessesBlocks<Dsp>::value)
+        runDspBlocks (dsp, converter, block);
+    else
+        runDspSamples (dsp, converter, block);
 }
 
 // The same loop built twice. std::fma is exact, so a fused multiply-add
