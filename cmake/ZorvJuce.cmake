@@ -34,13 +34,13 @@ if(ZORV_JUCE_HOSTING)
     list(APPEND ZORV_JUCE_DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 endif()
 
-# zorv_patch_juce_module(<module> TARGET <module target> FILES <files> PATCHES <patches>)
+# zorv_patch_juce_module(<module> [TARGET <module target>] FILES <files> PATCHES <patches>)
 #
 # Mends faults in Debian's JUCE: the module is copied to
 # <build>/juce-patched/<module>, FILES (paths in the module, which Debian ships
 # with CRLF line ends; the patches have LF ones) are converted to LF, PATCHES
-# are applied in order with patch -p1, and TARGET's sources are taken from the
-# copy. The copy is remade when a patch or Debian's source changes.
+# are applied in order with patch -p1, and TARGET's sources, if given, are
+# taken from the copy. The copy is remade when a patch or Debian's source changes.
 set(ZORV_PATCHED_JUCE_MODULES ${CMAKE_BINARY_DIR}/juce-patched)
 
 function(zorv_patch_juce_module module)
@@ -80,9 +80,11 @@ function(zorv_patch_juce_module module)
         endforeach()
         file(WRITE ${stamp} "${hashes}")
     endif()
-    get_target_property(sources ${ARG_TARGET} INTERFACE_SOURCES)
-    string(REPLACE "${modules}/${module}/" "${copy}/" sources "${sources}")
-    set_property(TARGET ${ARG_TARGET} PROPERTY INTERFACE_SOURCES ${sources})
+    if(ARG_TARGET)
+        get_target_property(sources ${ARG_TARGET} INTERFACE_SOURCES)
+        string(REPLACE "${modules}/${module}/" "${copy}/" sources "${sources}")
+        set_property(TARGET ${ARG_TARGET} PROPERTY INTERFACE_SOURCES ${sources})
+    endif()
 endfunction()
 
 # The test host's XEmbedComponent queues resizes that can outlive it. Only the

@@ -1,24 +1,34 @@
 # JUCE's VST3 client trusts the sizes in the private data it appends to a
 # state, and on Linux lets its own thread run a new editor's messages until the
 # host attaches it. The client is compiled from a patched copy (see
-# zorv_patch_juce_module); the plug-ins search the copy before Debian's modules,
-# so that the client's own <juce_audio_plugin_client/...> includes find it too.
-zorv_patch_juce_module(juce_audio_plugin_client TARGET juce_audio_plugin_client_VST3
+# zorv_patch_juce_module), once for the whole family by framework/client, which
+# searches the copy before Debian's modules so that the client's own
+# <juce_audio_plugin_client/...> includes find it too. The client targets JUCE
+# links into each bundle keep their settings but lose their sources.
+zorv_patch_juce_module(juce_audio_plugin_client
     FILES VST3/juce_VST3_Wrapper.cpp
     PATCHES ${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-state-trailer.patch
             ${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-editor-thread.patch)
+set_property(TARGET juce_audio_plugin_client_VST3 juce_audio_plugin_client_utils PROPERTY INTERFACE_SOURCES "")
+
+# The maker, as every bundle and the shared client name it.
+set(ZORV_MANUFACTURER Zorv)
+string(HEX ${ZORV_MANUFACTURER} ZORV_MANUFACTURER_CODE_HEX)
+set(ZORV_MANUFACTURER_CODE_HEX 0x${ZORV_MANUFACTURER_CODE_HEX})
 
 # zorv_add_plugin(<name> CODE <4 letters> CATEGORY <VST3 categories list> SOURCES ...)
 #
-# One VST3 bundle: JUCE's plug-in client compiled for this plug-in, the shared
-# framework and JUCE library linked in, and only the VST3 entry points exported.
+# One VST3 bundle: the family's VST3 client with this plug-in's identity, the
+# shared framework and JUCE library linked in, and only the VST3 entry points
+# exported. Every bundle is an effect without MIDI, as the shared client is
+# compiled.
 function(zorv_add_plugin name)
     cmake_parse_arguments(ARG "" "CODE" "CATEGORY;SOURCES" ${ARGN})
     juce_add_plugin(${name}
         PRODUCT_NAME ${name}
         PLUGIN_NAME ${name}
-        COMPANY_NAME Zorv
-        PLUGIN_MANUFACTURER_CODE Zorv
+        COMPANY_NAME ${ZORV_MANUFACTURER}
+        PLUGIN_MANUFACTURER_CODE ${ZORV_MANUFACTURER}
         PLUGIN_CODE ${ARG_CODE}
         VERSION ${PROJECT_VERSION}
         FORMATS VST3
@@ -29,7 +39,8 @@ function(zorv_add_plugin name)
         IS_MIDI_EFFECT FALSE
         EDITOR_WANTS_KEYBOARD_FOCUS FALSE
         COPY_PLUGIN_AFTER_BUILD FALSE)
-    target_include_directories(${name}_VST3 BEFORE PRIVATE ${ZORV_PATCHED_JUCE_MODULES})
+    target_sources(${name}_VST3 PRIVATE ${PROJECT_SOURCE_DIR}/framework/client/BundleIdentity.cpp)
+    target_link_libraries(${name}_VST3 PRIVATE zorv_vst3_client)
     target_sources(${name} PRIVATE ${ARG_SOURCES})
     target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
     target_link_libraries(${name} PRIVATE zorv_framework)

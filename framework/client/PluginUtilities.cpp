@@ -1,0 +1,5 @@
+// The utilities of JUCE's plug-in clients, compiled once for every bundle of
+// the family.
+#include "client/ClientIdentity.h"
+
+#include <juce_audio_plugin_client/juce_audio_plugin_client_utils.cpp>
