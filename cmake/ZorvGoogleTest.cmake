@@ -13,6 +13,16 @@ endif()
 # Helpers several test binaries share: JUCE's message manager, heap boxes.
 set(ZORV_TEST_SUPPORT_DIR ${PROJECT_SOURCE_DIR}/tests/support)
 
+# _zorv_compile_test_as_one(<target>): a test target on JUCE has its sources
+# compiled as one translation unit; each of them would otherwise spend seconds
+# on the same headers and the same template instances. Their test files
+# therefore give their file-local helpers names of their own. GCC would warn of
+# every test whose fixture is file-local in a file the unit includes.
+function(_zorv_compile_test_as_one target)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+endfunction()
+
 # zorv_use_test_pch(<target>): most of a test's compile time goes into the
 # same JUCE and GoogleTest headers and into optimising test code. One small
 # target per kind (executable, or object library, whose code is compiled
@@ -38,6 +48,7 @@ function(zorv_use_test_pch target)
     endif()
     target_precompile_headers(${target} REUSE_FROM ${owner})
     target_compile_options(${target} PRIVATE -O1)
+    _zorv_compile_test_as_one(${target})
 endfunction()
 
 # zorv_add_test(<name> SOURCES ... LIBS ...): one test binary, its cases registered with CTest.

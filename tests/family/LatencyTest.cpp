@@ -8,7 +8,7 @@
 namespace
 {
 constexpr int at = 2000;
-constexpr int length = 36000; // room for an echo of the tape echo's default 500 ms
+constexpr int renderLength = 36000; // room for an echo of the tape echo's default 500 ms
 constexpr float height = 0.5f;
 
 struct Response
@@ -25,15 +25,16 @@ Response impulseResponse (int choice)
     BundleHost::Options options;
     options.settings = {{"Oversampling", double (choice)}};
     const auto impulse =
-        BundleHost::makeAudio (2, length, 48000.0, [] (int, int i) { return i == at ? height : 0.0f; });
-    const auto silence = BundleHost::makeAudio (2, length, 48000.0, [] (int, int) { return 0.0f; });
+        BundleHost::makeAudio (2, renderLength, 48000.0, [] (int, int i) { return i == at ? height : 0.0f; });
+    const auto silence = BundleHost::makeAudio (2, renderLength, 48000.0, [] (int, int) { return 0.0f; });
     const auto out = BundleHost::render (FamilyPlugin::bundle(), impulse, options);
     const auto quiet = BundleHost::render (FamilyPlugin::bundle(), silence, options);
     Response response;
     response.latency = out.latency;
-    if (out.audio.samples.getNumSamples() != length || quiet.audio.samples.getNumSamples() != length)
+    if (out.audio.samples.getNumSamples() != renderLength ||
+        quiet.audio.samples.getNumSamples() != renderLength)
         return response;
-    for (int i = 0; i < length; ++i)
+    for (int i = 0; i < renderLength; ++i)
         response.samples.push_back (out.audio.samples.getSample (0, i) -
                                     quiet.audio.samples.getSample (0, i));
     return response;
@@ -85,8 +86,8 @@ TEST_P (FamilyLatency, AnImpulseLandsWhereTheLatencySays)
 
     const auto plain = impulseResponse (0);
     const auto response = choice == 0 ? plain : impulseResponse (choice);
-    ASSERT_EQ (response.samples.size(), size_t (length));
-    ASSERT_EQ (plain.samples.size(), size_t (length));
+    ASSERT_EQ (response.samples.size(), size_t (renderLength));
+    ASSERT_EQ (plain.samples.size(), size_t (renderLength));
     if (choice == 0)
     {
         for (int i = 0; i < at + response.latency; ++i)

@@ -9,7 +9,7 @@
 namespace
 {
 constexpr double rate = 48000.0;
-constexpr int length = 144000;                 // 3 s
+constexpr int streamLength = 144000;           // 3 s
 constexpr int badStart = 9600, badEnd = 14400; // 0.2 s to 0.3 s
 // 2.5 s: the last half second is compared. The slowest envelope of the family,
 // a linear-domain side chain whose sensor falls from 600 dB over full scale
@@ -47,7 +47,7 @@ class FamilyNonFinite : public testing::TestWithParam<int> // the "Oversampling"
 // again the plug-in plays it as if nothing had happened.
 TEST_P (FamilyNonFinite, OutputStaysFiniteAndRecovers)
 {
-    const auto clean = BundleHost::noise (0.25, length, rate, 11);
+    const auto clean = BundleHost::noise (0.25, streamLength, rate, 11);
     auto dirty = clean;
     for (int channel = 0; channel < 2; ++channel)
         for (int i = badStart; i < badEnd; ++i)
@@ -59,15 +59,15 @@ TEST_P (FamilyNonFinite, OutputStaysFiniteAndRecovers)
     const auto reference = BundleHost::render (FamilyPlugin::bundle(), clean, options);
     options.sideChain = &dirty;
     const auto out = BundleHost::render (FamilyPlugin::bundle(), dirty, options);
-    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
-    ASSERT_EQ (reference.audio.samples.getNumSamples(), length);
+    ASSERT_EQ (out.audio.samples.getNumSamples(), streamLength);
+    ASSERT_EQ (reference.audio.samples.getNumSamples(), streamLength);
 
     for (int channel = 0; channel < 2; ++channel)
     {
-        for (int i = 0; i < length; ++i)
+        for (int i = 0; i < streamLength; ++i)
             ASSERT_TRUE (std::isfinite (out.audio.samples.getSample (channel, i)))
                 << "channel " << channel << ", sample " << i;
-        for (int i = settledStart; i < length; ++i)
+        for (int i = settledStart; i < streamLength; ++i)
             ASSERT_LE (std::fabs (out.audio.samples.getSample (channel, i)), 4.0f)
                 << "channel " << channel << ", sample " << i;
         const double expectedDb = rmsDb (reference.audio, channel, settledStart);

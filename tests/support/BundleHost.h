@@ -17,6 +17,13 @@ namespace BundleHost
 {
 using Settings = std::vector<Zorv::Host::ParameterSetting>;
 
+// The settings s followed by more.
+inline Settings plus (Settings s, const Settings& more)
+{
+    s.insert (s.end(), more.begin(), more.end());
+    return s;
+}
+
 // Loads the bundle; fails the calling test (and returns null) when it cannot.
 std::unique_ptr<Zorv::Host::HostedPlugin> load (const char* bundle);
 

@@ -14,9 +14,9 @@ namespace
 constexpr juce::uint32 black = 0xff000000, white = 0xffffffff, titleGrey = 0xff555555;
 constexpr int light = 0, dark = 1; // "Theme" choices
 
-struct LevelDemoProcessor : KvPluginInstance<levelDemo>
+struct ThemedLevelDemo : KvPluginInstance<levelDemo>
 {
-    LevelDemoProcessor() : KvPluginInstance<levelDemo> ("levelDemo") {}
+    ThemedLevelDemo() : KvPluginInstance<levelDemo> ("levelDemo") {}
 
     std::unique_ptr<KvPluginAudioProcessorEditor> openEditor (int theme)
     {
@@ -60,7 +60,7 @@ TEST (EditorTheme, LightAndDarkColoursAndTheFixedTitleBar)
 {
     for (const auto& c : {ThemeCase{light, black, white}, ThemeCase{dark, white, black}})
     {
-        LevelDemoProcessor p;
+        ThemedLevelDemo p;
         auto e = p.openEditor (c.theme);
         SCOPED_TRACE (c.theme);
         ASSERT_EQ (e->getLocalBounds(), juce::Rectangle<int> (0, 0, 650, 800));
@@ -102,7 +102,7 @@ TEST (EditorTheme, LightAndDarkColoursAndTheFixedTitleBar)
 
 TEST (EditorTheme, ThemeChangeRepaintsInTheOtherColours)
 {
-    LevelDemoProcessor p;
+    ThemedLevelDemo p;
     auto e = p.openEditor (light);
     p.valueTreeState.getParameter ("Theme")->setValueNotifyingHost (1.0f);
     const auto image = e->createComponentSnapshot (e->getLocalBounds());
@@ -115,7 +115,7 @@ TEST (EditorTheme, ThemeChangeRepaintsInTheOtherColours)
 
 TEST (EditorTheme, EachEditorKeepsItsOwnColours)
 {
-    LevelDemoProcessor lightProcessor, darkProcessor;
+    ThemedLevelDemo lightProcessor, darkProcessor;
     auto lightEditor = lightProcessor.openEditor (light);
     auto darkEditor = darkProcessor.openEditor (dark); // its theme step comes last
     const auto lightImage = lightEditor->createComponentSnapshot (lightEditor->getLocalBounds());

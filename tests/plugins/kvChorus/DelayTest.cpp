@@ -49,7 +49,8 @@ TEST (ChorusDelay, WithNoDepthAClickArrivesAtTheBaseDelay)
                 makeAudio (2, length, rc.rate, [=] (int, int i) { return i == at ? 1.0f : 0.0f; });
             Options options;
             options.sampleRate = rc.rate;
-            options.settings = wetOnly ({{"Depth", 0.0}, {"Delay", ms}, {"Oversampling", rc.oversampling}});
+            options.settings =
+                wetOnly ({{"Depth", 0.0}, {"Delay", ms}, {"Oversampling", double (rc.oversampling)}});
             const auto out = render (in, options);
             ASSERT_EQ (out.latency, converterLatency (rc.oversampling));
             const double samples = ms * rc.rate / 1000.0;
@@ -145,7 +146,7 @@ TEST (ChorusDelay, TheWetDelaySwingsOverTheRangePeriodAndOffsetItsSettingsGive)
                                          {"Depth", s.depthPercent},
                                          {"Mod_phase", s.phaseDegrees},
                                          {"Delay", 10.0},
-                                         {"Oversampling", rc.oversampling}});
+                                         {"Oversampling", double (rc.oversampling)}});
             const auto clicks = clickTrain (length, rc.rate);
             const auto out = render (clicks, options);
             ASSERT_EQ (out.latency, converterLatency (rc.oversampling));

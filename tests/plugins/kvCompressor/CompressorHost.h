@@ -7,6 +7,9 @@ namespace CompressorHost
 {
 using namespace BundleHost;
 
+// The host rate the tests render at where they name no other.
+constexpr double rate = 48000.0;
+
 inline std::unique_ptr<Zorv::Host::HostedPlugin> load()
 {
     return BundleHost::load (KVCOMPRESSOR_BUNDLE);

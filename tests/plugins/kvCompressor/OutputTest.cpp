@@ -6,11 +6,11 @@
 #include <cmath>
 #include <string>
 
+using CompressorHost::rate;
 using CompressorHost::Settings;
 
 namespace
 {
-constexpr double rate = 48000.0;
 constexpr int lookahead = 240; // 5 ms at 48 kHz
 
 // Every output sample is the input sample the reported latency earlier, bit

@@ -14,10 +14,10 @@ using CompressorHost::Settings;
 
 namespace
 {
-constexpr float rate = 48000.0f;
+constexpr float dspRate = 48000.0f;
 
 // The DSP object on its own (too big for the stack), as the processor drives it.
-std::unique_ptr<kvCompressor> makeCompressor (float sampleRate = rate)
+std::unique_ptr<kvCompressor> makeCompressor (float sampleRate = dspRate)
 {
     auto dsp = std::make_unique<kvCompressor>();
     dsp->reset (sampleRate);

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <complex>
 
+using CompressorHost::rate;
 using CompressorHost::Settings;
 
 namespace
 {
-constexpr double rate = 48000.0;
 
 // RMS detection on steady sines, threshold -20 dB, ratio 4, hard knee.
 Settings rmsSettings()

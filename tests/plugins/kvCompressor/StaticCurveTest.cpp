@@ -6,11 +6,11 @@
 #include <ostream>
 #include <string>
 
+using CompressorHost::rate;
 using CompressorHost::Settings;
 
 namespace
 {
-constexpr double rate = 48000.0;
 constexpr double thresholdDb = -20.0;
 constexpr double ratio = 4.0;
 

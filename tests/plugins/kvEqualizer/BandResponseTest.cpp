@@ -42,43 +42,35 @@ const BandCase bandCases[] = {
      {{LowShelf, 6, 100, 0.71}, {Bell, -6, 400, 1}, {Bell, 4, 3000, 2}, {HighShelf, -8, 9000, 0.71}}},
 };
 
-struct Rendering
-{
-    double rate;
-    int oversampling; // the "Oversampling" choice: 0 off, 1..3 for 2x, 4x, 8x
-};
+const RateCase renderings[] = {{44100, 0}, {48000, 0}, {44100, 1}, {48000, 3}};
 
-const Rendering renderings[] = {{44100, 0}, {48000, 0}, {44100, 1}, {48000, 3}};
-
-struct ResponseCase
+struct BandResponseCase
 {
     BandCase bands;
-    Rendering rendering;
+    RateCase rendering;
 };
 
-std::vector<ResponseCase> responseCases()
+std::vector<BandResponseCase> bandResponseCases()
 {
-    std::vector<ResponseCase> cases;
+    std::vector<BandResponseCase> cases;
     for (const auto& r : renderings)
         for (const auto& b : bandCases)
             cases.push_back ({b, r});
     return cases;
 }
 
-std::string caseName (const testing::TestParamInfo<ResponseCase>& info)
+std::string bandCaseName (const testing::TestParamInfo<BandResponseCase>& info)
 {
-    const auto& r = info.param.rendering;
-    return std::string (info.param.bands.name) + "_" + std::to_string (int (r.rate)) + "Hz_" +
-           oversamplingName (r.oversampling);
+    return std::string (info.param.bands.name) + "_" + rateCaseName (info.param.rendering);
 }
 
-void PrintTo (const ResponseCase& c, std::ostream* os)
+void PrintTo (const BandResponseCase& c, std::ostream* os)
 {
-    *os << c.bands.name << " at " << c.rendering.rate << " Hz, oversampling choice "
-        << c.rendering.oversampling;
+    *os << c.bands.name << " at ";
+    PrintTo (c.rendering, os);
 }
 
-class EqualizerBandResponse : public testing::TestWithParam<ResponseCase>
+class EqualizerBandResponse : public testing::TestWithParam<BandResponseCase>
 {
 };
 } // namespace
@@ -111,4 +103,4 @@ TEST_P (EqualizerBandResponse, EachBandIsTheCookbookSectionOfItsShape)
 }
 
 INSTANTIATE_TEST_SUITE_P (ShapesRatesAndOversampling, EqualizerBandResponse,
-                          testing::ValuesIn (responseCases()), caseName);
+                          testing::ValuesIn (bandResponseCases()), bandCaseName);

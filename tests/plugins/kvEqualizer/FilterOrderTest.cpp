@@ -54,41 +54,33 @@ std::vector<OrderCase> orderCases()
     return cases;
 }
 
-struct Rendering
-{
-    double rate;
-    int oversampling;
-};
-
-struct ResponseCase
+struct OrderResponseCase
 {
     OrderCase filters;
-    Rendering rendering;
+    RateCase rendering;
 };
 
-std::vector<ResponseCase> responseCases()
+std::vector<OrderResponseCase> orderResponseCases()
 {
-    std::vector<ResponseCase> cases;
-    for (const auto& r : {Rendering{44100, 0}, Rendering{48000, 0}, Rendering{48000, 2}})
+    std::vector<OrderResponseCase> cases;
+    for (const auto& r : {RateCase{44100, 0}, RateCase{48000, 0}, RateCase{48000, 2}})
         for (const auto& c : orderCases())
             cases.push_back ({c, r});
     return cases;
 }
 
-std::string caseName (const testing::TestParamInfo<ResponseCase>& info)
+std::string orderCaseName (const testing::TestParamInfo<OrderResponseCase>& info)
 {
-    const auto& r = info.param.rendering;
-    return info.param.filters.name + "_" + std::to_string (int (r.rate)) + "Hz_" +
-           oversamplingName (r.oversampling);
+    return info.param.filters.name + "_" + rateCaseName (info.param.rendering);
 }
 
-void PrintTo (const ResponseCase& c, std::ostream* os)
+void PrintTo (const OrderResponseCase& c, std::ostream* os)
 {
-    *os << c.filters.name << " at " << c.rendering.rate << " Hz, oversampling choice "
-        << c.rendering.oversampling;
+    *os << c.filters.name << " at ";
+    PrintTo (c.rendering, os);
 }
 
-class EqualizerFilterOrder : public testing::TestWithParam<ResponseCase>
+class EqualizerFilterOrder : public testing::TestWithParam<OrderResponseCase>
 {
 };
 } // namespace
@@ -116,7 +108,7 @@ TEST_P (EqualizerFilterOrder, EachOrderIsItsSectionsAndOnePole)
 }
 
 INSTANTIATE_TEST_SUITE_P (OrdersRatesAndOversampling, EqualizerFilterOrder,
-                          testing::ValuesIn (responseCases()), caseName);
+                          testing::ValuesIn (orderResponseCases()), orderCaseName);
 
 // At 192 kHz with 8x oversampling the filters run at 1.536 MHz, where a
 // section at 20 Hz has its poles within 10^-4 of z = 1: low bands and filters

@@ -20,12 +20,6 @@ double blockGainDb (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, i
     return gainDb (in, out, 0, fromBlock * block, (toBlock - fromBlock) * block);
 }
 
-Settings plus (Settings s, const Settings& more)
-{
-    s.insert (s.end(), more.begin(), more.end());
-    return s;
-}
-
 void expectFinite (const juce::AudioBuffer<float>& out)
 {
     for (int channel = 0; channel < out.getNumChannels(); ++channel)

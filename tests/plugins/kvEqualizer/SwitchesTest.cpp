@@ -9,12 +9,6 @@ using namespace EqualizerHost;
 
 namespace
 {
-Settings plus (Settings s, const Settings& more)
-{
-    s.insert (s.end(), more.begin(), more.end());
-    return s;
-}
-
 int differingSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from, int to)
 {
     int n = 0;

@@ -25,12 +25,6 @@ inline Settings order (const std::string& filter, int index)
     return s;
 }
 
-inline Settings plus (Settings s, const Settings& more)
-{
-    s.insert (s.end(), more.begin(), more.end());
-    return s;
-}
-
 // Both filters switched off.
 inline Settings bothOff()
 {

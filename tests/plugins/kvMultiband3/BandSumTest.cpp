@@ -15,23 +15,7 @@ using Multiband3Host::Settings;
 
 namespace
 {
-struct Rendering
-{
-    double rate;
-    int oversampling; // index of the "Oversampling" choice: 0 off, 1..3 for 2x, 4x, 8x
-};
-
-std::string renderingName (const testing::TestParamInfo<Rendering>& info)
-{
-    return std::to_string (int (info.param.rate)) + "Hz_" +
-           (info.param.oversampling == 0 ? std::string ("NoOversampling")
-                                         : std::to_string (1 << info.param.oversampling) + "x");
-}
-
-void PrintTo (const Rendering& r, std::ostream* os)
-{
-    *os << r.rate << " Hz, oversampling choice " << r.oversampling;
-}
+using Multiband3Host::RateCase;
 
 using Response = std::complex<double>;
 
@@ -94,7 +78,7 @@ std::vector<Sections> sections (double rate, double loXover, double hiXover, con
     return result;
 }
 
-class Multiband3BandSum : public testing::TestWithParam<Rendering>
+class Multiband3BandSum : public testing::TestWithParam<RateCase>
 {
 };
 } // namespace
@@ -146,6 +130,6 @@ TEST_P (Multiband3BandSum, ResponseFollowsTheOnePoleCrossoversWithinFiveHundredt
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, Multiband3BandSum,
-                          testing::Values (Rendering{44100, 0}, Rendering{48000, 0}, Rendering{44100, 1},
-                                           Rendering{48000, 1}, Rendering{44100, 2}, Rendering{48000, 3}),
-                          renderingName);
+                          testing::Values (RateCase{44100, 0}, RateCase{48000, 0}, RateCase{44100, 1},
+                                           RateCase{48000, 1}, RateCase{44100, 2}, RateCase{48000, 3}),
+                          [] (const auto& info) { return Multiband3Host::rateCaseName (info.param); });

@@ -55,27 +55,11 @@ double settledGain (const Zorv::Host::Audio& in, const Zorv::Host::Audio& out, i
     return out.samples.getSample (channel, n - 1) / in.samples.getSample (channel, n - 1);
 }
 
-struct Rendering
-{
-    double rate;
-    int oversampling;
-};
+using Multiband3Host::RateCase;
 
-void PrintTo (const Rendering& r, std::ostream* os)
-{
-    *os << r.rate << " Hz, oversampling choice " << r.oversampling;
-}
-
-class Multiband3Link : public testing::TestWithParam<Rendering>
+class Multiband3Link : public testing::TestWithParam<RateCase>
 {
 };
-
-std::string renderingName (const testing::TestParamInfo<Rendering>& info)
-{
-    return std::to_string (int (info.param.rate)) + "Hz_" +
-           (info.param.oversampling == 0 ? std::string ("NoOversampling")
-                                         : std::to_string (1 << info.param.oversampling) + "x");
-}
 } // namespace
 
 // Unequal levels: unlinked each channel follows its own level; linked both
@@ -107,9 +91,9 @@ TEST_P (Multiband3Link, LinkedChannelsTakeTheSmallerGain)
 }
 
 INSTANTIATE_TEST_SUITE_P (RatesAndOversampling, Multiband3Link,
-                          testing::Values (Rendering{44100, 0}, Rendering{48000, 0}, Rendering{44100, 1},
-                                           Rendering{48000, 3}),
-                          renderingName);
+                          testing::Values (RateCase{44100, 0}, RateCase{48000, 0}, RateCase{44100, 1},
+                                           RateCase{48000, 3}),
+                          [] (const auto& info) { return Multiband3Host::rateCaseName (info.param); });
 
 // With Feedback the detector hears the band's compressed signal of the
 // previous sample: at a step the first output sample is the uncompressed

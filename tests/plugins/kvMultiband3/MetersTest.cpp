@@ -8,14 +8,14 @@
 // The meter slots, read from the DSP object as the editor's timer reads them.
 namespace
 {
-constexpr float rate = 48000.0f;
+constexpr float dspRate = 48000.0f;
 constexpr std::size_t inSlot = 0, outSlot = 1, lowSlot = 2, midSlot = 3, highSlot = 4;
 
 std::unique_ptr<kvMultiband3> makeMultiband()
 {
     auto dsp = std::make_unique<kvMultiband3>();      // too big for the stack
     dsp->sideChains[2].settings.thresholdDb = -40.0f; // the Low band compresses
-    dsp->reset (rate);
+    dsp->reset (dspRate);
     return dsp;
 }
 
@@ -24,7 +24,7 @@ void run (kvMultiband3& dsp, int samples)
 {
     for (int i = 0; i < samples; ++i)
     {
-        const float s = 0.8f * std::sin (2.0f * float (M_PI) * 50.0f * float (i) / rate);
+        const float s = 0.8f * std::sin (2.0f * float (M_PI) * 50.0f * float (i) / dspRate);
         dsp.process ({s, s});
     }
     dsp.publishPeakLevels(); // as the processor does at the end of a block

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+using Multiband3Host::plus;
 using Multiband3Host::Settings;
 
 namespace
@@ -42,12 +43,6 @@ int differingSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
         for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
             n += a.getSample (channel, i) != b.getSample (channel, i);
     return n;
-}
-
-Settings plus (Settings s, const Settings& more)
-{
-    s.insert (s.end(), more.begin(), more.end());
-    return s;
 }
 
 const Zorv::Host::Audio& input()
