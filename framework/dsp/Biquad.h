@@ -10,6 +10,7 @@
 
 #include "basics/ComponentBase.h"
 #include "basics/Sample.h"
+#include "dsp/AllFinite.h"
 #include "dsp/BiquadDesign.h"
 
 #include <algorithm>
@@ -66,57 +67,156 @@ public:
     }
 };
 
+// A follower for processInSeriesClearingNonFinite that runs nothing beside the bands.
+struct NoFollower
+{
+    struct Pass
+    {
+        void step (std::size_t, float, float) {}
+        bool keepIfFinite (std::size_t, std::size_t) { return true; }
+        void keep() {}
+    };
+    Pass unchecked() { return {}; }
+    Pass checked() { return {}; }
+};
+
+namespace detail
+{
+constexpr std::size_t inSeriesStretch = 128;
+
+// One channel's inputs to a section over a stretch, after its two previous
+// ones from the state: x[i], x[i + 1], x[i + 2] are sample i's x2, x1, x.
+struct SectionInputs
+{
+    double x[inSeriesStretch + 2];
+
+    void start (const std::array<double, 4>& state)
+    {
+        x[0] = state[1];
+        x[1] = state[0];
+    }
+};
+
+// directForm1() with the inputs read from a stretch's array: only the outputs
+// y1 and y2 are carried from one sample to the next.
+inline double directForm1At (const std::array<double, 5>& c, const double* x, std::size_t i, double y1,
+                             double y2)
+{
+    return directForm1 (c, x[i + 2], x[i + 1], x[i], y1, y2);
+}
+
+template <typename Follower>
+bool inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+                        float* outLeft, float* outRight, std::size_t start, std::size_t length,
+                        Follower& follower)
+{
+    if (length == 0)
+        return true;
+    SectionInputs firstLeft, firstRight, secondLeft, secondRight;
+    firstLeft.start (first.leftState);
+    firstRight.start (first.rightState);
+    secondLeft.start (second.leftState);
+    secondRight.start (second.rightState);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        firstLeft.x[i + 2] = inLeft[start + i];
+        firstRight.x[i + 2] = inRight[start + i];
+    }
+    float yl[inSeriesStretch], yr[inSeriesStretch]; // in and out may be the same arrays
+    const auto& c1 = first.coeffs;
+    const auto& c2 = second.coeffs;
+    double l1y1 = first.leftState[2], l1y2 = first.leftState[3], r1y1 = first.rightState[2],
+           r1y2 = first.rightState[3], l2y1 = second.leftState[2], l2y2 = second.leftState[3],
+           r2y1 = second.rightState[2], r2y2 = second.rightState[3];
+    auto pass = follower.unchecked();
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const double l1 = directForm1At (c1, firstLeft.x, i, l1y1, l1y2);
+        const double r1 = directForm1At (c1, firstRight.x, i, r1y1, r1y2);
+        l1y2 = l1y1;
+        l1y1 = l1;
+        r1y2 = r1y1;
+        r1y1 = r1;
+        secondLeft.x[i + 2] = static_cast<float> (l1);
+        secondRight.x[i + 2] = static_cast<float> (r1);
+        const double l2 = directForm1At (c2, secondLeft.x, i, l2y1, l2y2);
+        const double r2 = directForm1At (c2, secondRight.x, i, r2y1, r2y2);
+        l2y2 = l2y1;
+        l2y1 = l2;
+        r2y2 = r2y1;
+        r2y1 = r2;
+        const float l = static_cast<float> (l2), r = static_cast<float> (r2);
+        yl[i] = l;
+        yr[i] = r;
+        pass.step (start + i, l, r);
+    }
+    if (!(allFinite (yl, length) && allFinite (yr, length) && pass.keepIfFinite (start, length)))
+        return false;
+    const auto kept = [length] (const SectionInputs& in, double y1, double y2) {
+        return std::array<double, 4>{in.x[length + 1], in.x[length], y1, y2};
+    };
+    first.leftState = kept (firstLeft, l1y1, l1y2);
+    first.rightState = kept (firstRight, r1y1, r1y2);
+    second.leftState = kept (secondLeft, l2y1, l2y2);
+    second.rightState = kept (secondRight, r2y1, r2y2);
+    std::copy_n (yl, length, outLeft + start);
+    std::copy_n (yr, length, outRight + start);
+    return true;
+}
+
+// The same stretch sample by sample with the test.
+template <typename Follower>
+void inSeriesChecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+                      float* outLeft, float* outRight, std::size_t start, std::size_t length,
+                      Follower& follower)
+{
+    auto pass = follower.checked();
+    for (std::size_t i = start; i < start + length; ++i)
+    {
+        float l = tick (second.coeffs, second.leftState, tick (first.coeffs, first.leftState, inLeft[i]));
+        float r = tick (second.coeffs, second.rightState, tick (first.coeffs, first.rightState, inRight[i]));
+        if (!std::isfinite (l) || !std::isfinite (r))
+        {
+            first.reset (first.sampleRate);
+            second.reset (second.sampleRate);
+            l = r = 0.0f;
+        }
+        outLeft[i] = l;
+        outRight[i] = r;
+        pass.step (i, l, r);
+    }
+    pass.keep();
+}
+} // namespace detail
+
 // Block form of second.process (first.process (x)) for samples 0 .. n - 1 (in
 // and out may be the same arrays), for an owner whose filters may meet
 // non-finite values, from an external input or an overflow: those would stay
 // in the histories for good, so an output pair that is not finite resets both
-// bands and becomes {0, 0}. Each band runs both channels over a stretch in its
-// own loop, which keeps its coefficients and states in registers; after a
-// reset the first band runs again from the next sample.
-inline void processInSeriesClearingNonFinite (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
-                                              const float* inRight, float* outLeft, float* outRight,
-                                              std::size_t n)
+// bands and becomes {0, 0}.
+//
+// A follower runs a further recurrence on the outputs in the same loop, so
+// that the core overlaps its chain with the bands' (see NoFollower): its
+// unchecked() pass steps (i, left, right) with no test of its own for
+// non-finite values and keeps its state only from keepIfFinite (start,
+// length) when its outputs were finite; its checked() pass is its exact
+// per-sample form, kept by keep().
+//
+// Each stretch runs the bands and the follower without their tests, the
+// tests off the recurrences' chains; a stretch where one would have fired
+// runs again from its starting states with them.
+template <typename Follower = NoFollower>
+void processInSeriesClearingNonFinite (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
+                                       const float* inRight, float* outLeft, float* outRight, std::size_t n,
+                                       Follower&& follower = {})
 {
-    constexpr std::size_t stretch = 256;
-    float midLeft[stretch], midRight[stretch];
-    for (std::size_t start = 0; start < n;)
+    for (std::size_t start = 0; start < n; start += detail::inSeriesStretch)
     {
-        const std::size_t length = std::min (stretch, n - start);
-        {
-            const auto c = first.coeffs;
-            auto l = first.leftState, r = first.rightState;
-            for (std::size_t i = 0; i < length; ++i)
-            {
-                midLeft[i] = tick (c, l, inLeft[start + i]);
-                midRight[i] = tick (c, r, inRight[start + i]);
-            }
-            first.leftState = l;
-            first.rightState = r;
-        }
-        const auto c = second.coeffs;
-        auto l = second.leftState, r = second.rightState;
-        std::size_t i = 0;
-        for (; i < length; ++i)
-        {
-            const float yl = tick (c, l, midLeft[i]);
-            const float yr = tick (c, r, midRight[i]);
-            if (!std::isfinite (yl) || !std::isfinite (yr))
-                break;
-            outLeft[start + i] = yl;
-            outRight[start + i] = yr;
-        }
-        second.leftState = l;
-        second.rightState = r;
-        if (i == length)
-        {
-            start += length;
-            continue;
-        }
-        outLeft[start + i] = 0.0f;
-        outRight[start + i] = 0.0f;
-        first.reset (first.sampleRate);
-        second.reset (second.sampleRate);
-        start += i + 1;
+        const std::size_t length = std::min (detail::inSeriesStretch, n - start);
+        if (!detail::inSeriesUnchecked (first, second, inLeft, inRight, outLeft, outRight, start, length,
+                                        follower))
+            detail::inSeriesChecked (first, second, inLeft, inRight, outLeft, outRight, start, length,
+                                     follower);
     }
 }
 

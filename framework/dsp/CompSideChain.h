@@ -4,6 +4,7 @@
 #include "basics/Db.h"
 #include "basics/Math.h"
 #include "basics/Sample.h"
+#include "dsp/AllFinite.h"
 #include "dsp/PeakSensors.h"
 #include "dsp/ShortRmsSensor.h"
 
@@ -86,6 +87,13 @@ public:
                        std::size_t n)
     {
         sensor.processBlock (inLeft, inRight, gainLeft, gainRight, n);
+        processSensedBlock (gainLeft, gainRight, n);
+    }
+
+    // processBlock() after the sensor, for an owner that runs the sensor in a
+    // loop of its own: the levels it gave in gainLeft and gainRight become the gains.
+    void processSensedBlock (float* gainLeft, float* gainRight, std::size_t n)
+    {
         const Curve c = curve();
         for (std::size_t i = 0; i < n; ++i)
         {
@@ -197,17 +205,24 @@ private:
     // choice between them is a select rather than a branch the noise would
     // mispredict. The state is checked once per sample, after the step: a
     // state the next step would restart (NaN or infinite) restarts from 0.
+    // Each chunk runs first without that check, which keeps it off the
+    // states' chains and changes nothing while the states stay finite; a
+    // chunk where one did not runs again from its starting states with it.
     void smoothBlock (float* left, float* right, std::size_t n)
     {
         constexpr std::size_t chunk = 256;
         const float a = attackCoef, r = releaseCoef, attackRest = 1.0f - a, releaseRest = 1.0f - r;
         float l = std::isfinite (stateLeft) ? stateLeft : 0.0f;
         float rt = std::isfinite (stateRight) ? stateRight : 0.0f;
-        const auto step = [a, r] (float& st, float reduction, float attackPart, float releasePart)
+        const auto stepUnchecked = [a, r] (float st, float reduction, float attackPart, float releasePart)
         {
             const float viaAttack = std::fma (st, a, attackPart);
             const float viaRelease = std::fma (st, r, releasePart);
-            const float s = reduction > st ? viaAttack : viaRelease;
+            return reduction > st ? viaAttack : viaRelease;
+        };
+        const auto step = [stepUnchecked] (float& st, float reduction, float attackPart, float releasePart)
+        {
+            const float s = stepUnchecked (st, reduction, attackPart, releasePart);
             st = std::isfinite (s) ? s : 0.0f;
             return s;
         };
@@ -223,6 +238,21 @@ private:
                 parts[1][i] = releaseRest * x[i];
                 parts[2][i] = attackRest * y[i];
                 parts[3][i] = releaseRest * y[i];
+            }
+            float smoothed[2][chunk];
+            float sl = l, sr = rt;
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                smoothed[0][i] = sl = stepUnchecked (sl, x[i], parts[0][i], parts[1][i]);
+                smoothed[1][i] = sr = stepUnchecked (sr, y[i], parts[2][i], parts[3][i]);
+            }
+            if (allFinite (smoothed[0], length) && allFinite (smoothed[1], length))
+            {
+                std::copy_n (smoothed[0], length, x);
+                std::copy_n (smoothed[1], length, y);
+                l = sl;
+                rt = sr;
+                continue;
             }
             for (std::size_t i = 0; i < length; ++i)
             {

@@ -2,6 +2,7 @@
 
 #include "basics/ComponentBase.h"
 #include "basics/Math.h"
+#include "dsp/AllFinite.h"
 #include "dsp/StereoComponent.h"
 
 #include <algorithm>
@@ -30,11 +31,16 @@ public:
     // One step of the envelope from its previous value.
     static float follow (float releaseCoef, float envelope, float x)
     {
-        const float a = std::fabs (x);
-        float e = std::fma (releaseCoef, envelope, (1.0f - releaseCoef) * a);
-        if (a > e)
-            e = a;
+        const float e = followUnchecked (releaseCoef, envelope, x);
         return std::isfinite (e) ? e : 0.0f;
+    }
+
+    // follow() while the step stays finite.
+    static float followUnchecked (float releaseCoef, float envelope, float x)
+    {
+        const float a = std::fabs (x);
+        const float e = std::fma (releaseCoef, envelope, (1.0f - releaseCoef) * a);
+        return a > e ? a : e;
     }
 
     // exp(-2200 / p) falls from 90 to 10 percent in ln 9 / 2200 x p samples,
@@ -183,6 +189,99 @@ public:
             }
         l.store (this->left);
         r.store (this->right);
+    }
+
+    // The pair as a follower of Biquad::processInSeriesClearingNonFinite, for
+    // a pair without a hold (both holdSamples 0), with stretches shorter than
+    // the ring: the envelopes of the filtered samples i into outLeft[i] and
+    // outRight[i], in the filters' loop.
+    struct FilterFollower
+    {
+        PeakHoldSensorStereo& sensor;
+        float* outLeft;
+        float* outRight;
+
+        // Only the envelopes: the ring, the index and the held peak follow
+        // from them once the stretch is known to be finite.
+        struct UncheckedPass
+        {
+            PeakHoldSensorStereo& sensor;
+            float* outLeft;
+            float* outRight;
+            float leftCoef, rightCoef, left, right;
+
+            void step (std::size_t i, float l, float r)
+            {
+                outLeft[i] = left = PeakSensorMono::followUnchecked (leftCoef, left, l);
+                outRight[i] = right = PeakSensorMono::followUnchecked (rightCoef, right, r);
+            }
+
+            bool keepIfFinite (std::size_t start, std::size_t length)
+            {
+                if (!allFinite (outLeft + start, length) || !allFinite (outRight + start, length))
+                    return false;
+                keepStretch (sensor.left, outLeft + start, length);
+                keepStretch (sensor.right, outRight + start, length);
+                return true;
+            }
+        };
+
+        struct CheckedPass
+        {
+            PeakHoldSensorStereo& sensor;
+            float* outLeft;
+            float* outRight;
+            typename PeakHoldSensorMono<N>::Run left, right;
+
+            void step (std::size_t i, float l, float r)
+            {
+                outLeft[i] = left.step (l);
+                outRight[i] = right.step (r);
+            }
+
+            void keep() const
+            {
+                left.store (sensor.left);
+                right.store (sensor.right);
+            }
+        };
+
+        UncheckedPass unchecked()
+        {
+            return {sensor,
+                    outLeft,
+                    outRight,
+                    sensor.left.releaseCoef,
+                    sensor.right.releaseCoef,
+                    sensor.left.envelope,
+                    sensor.right.envelope};
+        }
+        CheckedPass checked()
+        {
+            return {sensor, outLeft, outRight, typename PeakHoldSensorMono<N>::Run (sensor.left),
+                    typename PeakHoldSensorMono<N>::Run (sensor.right)};
+        }
+    };
+
+private:
+    // What stepWithoutHold() leaves after the envelopes e[0 .. n - 1]: each
+    // in the ring, the last as the envelope and the held peak, and the hold
+    // counter restarted if an envelope did not fall.
+    static void keepStretch (PeakHoldSensorMono<N>& channel, const float* e, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        unsigned rose = e[0] >= channel.heldPeak ? 1u : 0u;
+        for (std::size_t i = 1; i < n; ++i)
+            rose |= e[i] >= e[i - 1] ? 1u : 0u;
+        if (rose != 0)
+            channel.holdCounter = 0;
+        channel.envelope = channel.heldPeak = e[n - 1];
+        const auto w = static_cast<std::size_t> (channel.writeIndex);
+        const std::size_t untilEnd = std::min (n, static_cast<std::size_t> (N) - w);
+        std::copy_n (e, untilEnd, channel.envelopeRing + w);
+        std::copy_n (e + untilEnd, n - untilEnd, channel.envelopeRing);
+        channel.writeIndex = static_cast<std::int32_t> (w + n < N ? w + n : w + n - N);
     }
 };
 } // namespace Zorv

@@ -130,8 +130,18 @@ public:
                 std::copy_n (block.sideChain, n, detector[0]);
             sourceLeft = sourceRight = detector[0];
         }
-        Zorv::Biquad::processInSeriesClearingNonFinite (scHighPass, scBoost, sourceLeft, sourceRight,
-                                                        detector[0], detector[1], n);
+        // A peak sensor without a hold runs in the filters' loop, where its
+        // chain overlaps theirs; the gain computer then starts from its levels.
+        auto& peakSensor = domain == 1 ? peakLinSideChain.sensor : peakDbSideChain.sensor;
+        const bool sensedWithFilters = !bypass && sensorType != 1 && peakSensor.left.holdSamples == 0 &&
+                                       peakSensor.right.holdSamples == 0;
+        if (sensedWithFilters)
+            Zorv::Biquad::processInSeriesClearingNonFinite (
+                scHighPass, scBoost, sourceLeft, sourceRight, detector[0], detector[1], n,
+                Zorv::PeakHoldSensorStereo<15360>::FilterFollower{peakSensor, gain[0], gain[1]});
+        else
+            Zorv::Biquad::processInSeriesClearingNonFinite (scHighPass, scBoost, sourceLeft, sourceRight,
+                                                            detector[0], detector[1], n);
         listenDelay.processBlock (detector[0], detector[1], heard[0], heard[1], n);
         if (bypass)
         {
@@ -141,7 +151,12 @@ public:
             return;
         }
 
-        computeGains (n);
+        if (!sensedWithFilters)
+            computeGains (n);
+        else if (domain == 1)
+            peakLinSideChain.processSensedBlock (gain[0], gain[1], n);
+        else
+            peakDbSideChain.processSensedBlock (gain[0], gain[1], n);
         updatePeakLevels (2, gain[0], gain[1], n);
         for (std::size_t i = 0; i < n; ++i)
         {

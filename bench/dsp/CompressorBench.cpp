@@ -1,0 +1,169 @@
+#include "dsp/Biquad.h"
+#include "dsp/CompSideChain.h"
+#include "kvCompressor/kvCompressor.h"
+
+#include "BenchSignal.h"
+
+#include <vector>
+
+// The compressor's block form and its side-chain stages, in the host's
+// 512-sample blocks, with the peer benchmark's settings (bench/peers/kvCompressor.txt):
+// peak sensor, dB computer, threshold -20 dB, 4:1, 6 dB knee, 10 ms attack,
+// 100 ms release, the side-chain filters at their defaults.
+// Each stage's figure, added up, is close to the whole block form less its
+// stages that vectorise (the meters, the lines, the mix).
+
+namespace
+{
+using namespace Zorv;
+using Bench::Heap;
+
+constexpr std::size_t hostBlock = 512;
+
+// The test signal as planar channels.
+struct Planar
+{
+    std::vector<float> left, right;
+    Planar()
+    {
+        for (const auto& x : Bench::testSignal())
+        {
+            left.push_back (x.left);
+            right.push_back (x.right);
+        }
+    }
+};
+
+const Planar& planarSignal()
+{
+    static const Planar signal;
+    return signal;
+}
+
+// Runs block (inLeft, inRight, outLeft, outRight, n) over the test signal in
+// host blocks, once untimed for the output bits, then once per iteration.
+template <typename Block>
+void runBlocks (benchmark::State& state, Block&& block)
+{
+    const auto& in = planarSignal();
+    const std::size_t n = in.left.size();
+    std::vector<float> outLeft (n), outRight (n);
+    const auto pass = [&]
+    {
+        for (std::size_t start = 0; start < n; start += hostBlock)
+            block (&in.left[start], &in.right[start], &outLeft[start], &outRight[start],
+                   std::min (hostBlock, n - start));
+    };
+    pass();
+    Bench::OutputBits bits;
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        bits.add (outLeft[i]);
+        bits.add (outRight[i]);
+    }
+    Bench::reportOutputBits (state, bits);
+    for (auto _ : state)
+    {
+        pass();
+        benchmark::DoNotOptimize (outLeft.data());
+        benchmark::DoNotOptimize (outRight.data());
+    }
+    Bench::countStereoSamples (state);
+}
+
+void configure (kvCompressor& c)
+{
+    c.compSettings.thresholdDb = -20.0f;
+    c.compSettings.ratio = 4.0f;
+    c.compSettings.kneeDb = 6.0f;
+    c.compSettings.attackMs = 10.0f;
+    c.compSettings.releaseMs = 100.0f;
+    c.reset (Bench::benchRate);
+}
+
+void Compressor_Block (benchmark::State& state)
+{
+    Heap<kvCompressor> c;
+    configure (*c);
+    runBlocks (
+        state,
+        [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
+        {
+            std::copy_n (inLeft, n, outLeft);
+            std::copy_n (inRight, n, outRight);
+            c->processBlock (DspBlock{outLeft, outRight, nullptr, static_cast<int> (n)});
+        });
+}
+ZORV_DSP_BENCHMARK (Compressor_Block);
+
+// The high-pass and the boost in series, as the compressor runs them.
+void Compressor_SideChainFilters (benchmark::State& state)
+{
+    Heap<kvCompressor> c;
+    configure (*c);
+    runBlocks (
+        state,
+        [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
+        {
+            Biquad::processInSeriesClearingNonFinite (c->scHighPass, c->scBoost, inLeft, inRight, outLeft,
+                                                      outRight, n);
+        });
+}
+ZORV_DSP_BENCHMARK (Compressor_SideChainFilters);
+
+// The filters with the peak sensor in their loop, as the compressor runs them
+// for a peak sensor without a hold.
+void Compressor_SideChainFiltersAndSensor (benchmark::State& state)
+{
+    Heap<kvCompressor> c;
+    configure (*c);
+    std::vector<float> detectorLeft (hostBlock), detectorRight (hostBlock);
+    runBlocks (
+        state,
+        [&] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
+        {
+            Biquad::processInSeriesClearingNonFinite (
+                c->scHighPass, c->scBoost, inLeft, inRight, detectorLeft.data(), detectorRight.data(), n,
+                PeakHoldSensorStereo<15360>::FilterFollower{c->peakDbSideChain.sensor, outLeft, outRight});
+        });
+}
+ZORV_DSP_BENCHMARK (Compressor_SideChainFiltersAndSensor);
+
+// The gain computer after the sensor: static curve, smoothing, gains.
+void Compressor_SensedGainComputer (benchmark::State& state)
+{
+    Heap<kvCompressor> c;
+    configure (*c);
+    runBlocks (
+        state,
+        [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
+        {
+            std::copy_n (inLeft, n, outLeft);
+            std::copy_n (inRight, n, outRight);
+            c->peakDbSideChain.processSensedBlock (outLeft, outRight, n);
+        });
+}
+ZORV_DSP_BENCHMARK (Compressor_SensedGainComputer);
+
+// The gain computer: sensor, static curve, smoothing, gains.
+void Compressor_GainComputer (benchmark::State& state)
+{
+    Heap<kvCompressor> c;
+    configure (*c);
+    runBlocks (state, [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                            std::size_t n)
+               { c->peakDbSideChain.processBlock (inLeft, inRight, outLeft, outRight, n); });
+}
+ZORV_DSP_BENCHMARK (Compressor_GainComputer);
+
+// The gain computer's peak sensor alone.
+void Compressor_PeakSensor (benchmark::State& state)
+{
+    Heap<kvCompressor> c;
+    configure (*c);
+    runBlocks (state, [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                            std::size_t n)
+               { c->peakDbSideChain.sensor.processBlock (inLeft, inRight, outLeft, outRight, n); });
+}
+ZORV_DSP_BENCHMARK (Compressor_PeakSensor);
+} // namespace

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <limits>
+
+namespace Zorv
+{
+// Whether x[0 .. n - 1] are all finite, in a loop that vectorises: a block
+// form runs a stretch without its per-sample tests and checks its outputs after.
+inline bool allFinite (const float* x, std::size_t n)
+{
+    unsigned finite = 1;
+    for (std::size_t i = 0; i < n; ++i)
+        finite &= std::fabs (x[i]) <= std::numeric_limits<float>::max() ? 1u : 0u;
+    return finite != 0;
+}
+} // namespace Zorv
