@@ -105,6 +105,27 @@ inline double directForm1At (const std::array<double, 5>& c, const double* x, st
     return directForm1 (c, x[i + 2], x[i + 1], x[i], y1, y2);
 }
 
+// One channel's inputs to first over a stretch, x, x1 and x2 each in an
+// array of its own: the compiler cannot tell that they hold the same samples
+// and does not carry x1 and x2 from one sample to the next in registers.
+struct FirstInputs
+{
+    double x[inSeriesStretch], x1[inSeriesStretch], x2[inSeriesStretch];
+
+    FirstInputs (const std::array<double, 4>& state, const float* in, std::size_t length)
+    {
+        x1[0] = state[0];
+        x2[0] = state[1];
+        x2[1] = state[0];
+        for (std::size_t i = 0; i < length; ++i)
+            x[i] = in[i];
+        for (std::size_t i = 1; i < length; ++i)
+            x1[i] = in[i - 1];
+        for (std::size_t i = 2; i < length; ++i)
+            x2[i] = in[i - 2];
+    }
+};
+
 template <typename Follower>
 bool inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
                         float* outLeft, float* outRight, std::size_t start, std::size_t length,
@@ -112,16 +133,11 @@ bool inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* 
 {
     if (length == 0)
         return true;
-    SectionInputs firstLeft, firstRight, secondLeft, secondRight;
-    firstLeft.start (first.leftState);
-    firstRight.start (first.rightState);
+    const FirstInputs firstLeft (first.leftState, inLeft + start, length),
+        firstRight (first.rightState, inRight + start, length);
+    SectionInputs secondLeft, secondRight;
     secondLeft.start (second.leftState);
     secondRight.start (second.rightState);
-    for (std::size_t i = 0; i < length; ++i)
-    {
-        firstLeft.x[i + 2] = inLeft[start + i];
-        firstRight.x[i + 2] = inRight[start + i];
-    }
     float yl[inSeriesStretch], yr[inSeriesStretch]; // in and out may be the same arrays
     const auto& c1 = first.coeffs;
     const auto& c2 = second.coeffs;
@@ -131,8 +147,8 @@ bool inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* 
     auto pass = follower.unchecked();
     for (std::size_t i = 0; i < length; ++i)
     {
-        const double l1 = directForm1At (c1, firstLeft.x, i, l1y1, l1y2);
-        const double r1 = directForm1At (c1, firstRight.x, i, r1y1, r1y2);
+        const double l1 = directForm1 (c1, firstLeft.x[i], firstLeft.x1[i], firstLeft.x2[i], l1y1, l1y2);
+        const double r1 = directForm1 (c1, firstRight.x[i], firstRight.x1[i], firstRight.x2[i], r1y1, r1y2);
         l1y2 = l1y1;
         l1y1 = l1;
         r1y2 = r1y1;
@@ -152,13 +168,16 @@ bool inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* 
     }
     if (!(allFinite (yl, length) && allFinite (yr, length) && pass.keepIfFinite (start, length)))
         return false;
-    const auto kept = [length] (const SectionInputs& in, double y1, double y2) {
+    const auto firstState = [length] (const FirstInputs& in, double y1, double y2) {
+        return std::array<double, 4>{in.x[length - 1], length > 1 ? in.x[length - 2] : in.x1[0], y1, y2};
+    };
+    const auto secondState = [length] (const SectionInputs& in, double y1, double y2) {
         return std::array<double, 4>{in.x[length + 1], in.x[length], y1, y2};
     };
-    first.leftState = kept (firstLeft, l1y1, l1y2);
-    first.rightState = kept (firstRight, r1y1, r1y2);
-    second.leftState = kept (secondLeft, l2y1, l2y2);
-    second.rightState = kept (secondRight, r2y1, r2y2);
+    first.leftState = firstState (firstLeft, l1y1, l1y2);
+    first.rightState = firstState (firstRight, r1y1, r1y2);
+    second.leftState = secondState (secondLeft, l2y1, l2y2);
+    second.rightState = secondState (secondRight, r2y1, r2y2);
     std::copy_n (yl, length, outLeft + start);
     std::copy_n (yr, length, outRight + start);
     return true;
