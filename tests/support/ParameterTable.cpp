@@ -1,5 +1,6 @@
 #include "ParameterTable.h"
 
+#include "BundleHost.h"
 #include "host/Parameters.h"
 
 #include <gtest/gtest.h>
@@ -54,5 +55,49 @@ void expectRecords (const juce::Array<juce::AudioProcessorParameter*>& parameter
             EXPECT_FLOAT_EQ (range.skew, 1.0f);
         }
     }
+}
+
+void expectBundleShows (const char* bundle, const std::string& name, const std::string& category,
+                        const Table& table)
+{
+    const auto plugin = BundleHost::load (bundle);
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->description().category.toStdString(), category);
+    EXPECT_EQ (plugin->description().name.toStdString(), name);
+    const auto& parameters = plugin->instance().getParameters();
+    ASSERT_EQ (parameters.size(), int (table.size()));
+    expectHostShows (parameters, table);
+    ASSERT_NE (plugin->instance().getBypassParameter(), nullptr);
+    EXPECT_EQ (plugin->instance().getBypassParameter()->getName (1024), "Bypass");
+}
+
+void expectKnobRecords (const Zorv::Plugin& dsp, std::size_t bigKnobs,
+                        const std::vector<KnobRecord>& expected)
+{
+    ASSERT_EQ (dsp.knobs.size(), bigKnobs);
+    std::vector<const Zorv::KnobSpec*> knobs;
+    for (const auto* row : {&dsp.knobs, &dsp.smallKnobs})
+        for (const auto& knob : *row)
+            knobs.push_back (&knob);
+    ASSERT_EQ (knobs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i].name);
+        EXPECT_EQ (knobs[i]->name, expected[i].name);
+        EXPECT_EQ (knobs[i]->unit, expected[i].unit);
+        EXPECT_NEAR (knobs[i]->centre, expected[i].centre, 1e-3);
+        EXPECT_EQ (knobs[i]->logScale, expected[i].logScale);
+        EXPECT_TRUE (knobs[i]->active);
+    }
+}
+
+void expectGainMeterAfterTheStandardTwo (const Zorv::Plugin& dsp)
+{
+    ASSERT_EQ (dsp.meters.size(), 3u);
+    EXPECT_EQ (dsp.meters[2].name, "GR");
+    EXPECT_TRUE (dsp.meters[2].gainReduction);
+    EXPECT_FALSE (dsp.meters[2].showScale);
+    EXPECT_FALSE (dsp.meters[2].showRms);
+    EXPECT_TRUE (dsp.meters[1].showScale);
 }
 } // namespace ParameterTable

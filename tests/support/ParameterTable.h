@@ -1,6 +1,10 @@
 #pragma once
 
+#include "core/Plugin.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cstddef>
 
 #include <string>
 #include <vector>
@@ -36,4 +40,26 @@ void expectHostShows (const juce::Array<juce::AudioProcessorParameter*>& paramet
 // hints (the position counted from 1), ranges, defaults, and the continuous
 // ones stepped by 0.01 without skew.
 void expectRecords (const juce::Array<juce::AudioProcessorParameter*>& parameters, const Table& table);
+
+// The built bundle as a host lists it: its name and category, exactly the
+// table's parameters (expectHostShows), and "Bypass" as the parameter the
+// host's bypass switches, so that the host adds no bypass of its own.
+void expectBundleShows (const char* bundle, const std::string& name, const std::string& category,
+                        const Table& table);
+
+struct KnobRecord
+{
+    std::string name, unit;
+    float centre;
+    bool logScale;
+};
+
+// The plug-in's knobs, the bigKnobs of the big row and then the small ones:
+// names, units, centres (within 1e-3), scales, all active.
+void expectKnobRecords (const Zorv::Plugin& dsp, std::size_t bigKnobs,
+                        const std::vector<KnobRecord>& expected);
+
+// The standard IN and OUT meters followed by a "GR" meter of gains, drawn
+// without a scale or an RMS reading of its own.
+void expectGainMeterAfterTheStandardTwo (const Zorv::Plugin& dsp);
 } // namespace ParameterTable

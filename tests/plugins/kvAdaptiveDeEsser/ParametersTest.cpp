@@ -26,26 +26,12 @@ const ParameterTable::Table expectedParameters = {
     {"Theme", Kind::Choice, 0, 1, 0},
     {"Oversampling", Kind::Choice, 0, 3, 0},
 };
-
-struct KnobRecord
-{
-    std::string name, unit;
-    float centre;
-    bool logScale;
-};
 } // namespace
 
 TEST (AdaptiveParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
 {
-    const auto plugin = BundleHost::load (KVADAPTIVEDEESSER_BUNDLE);
-    ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->description().category.toStdString(), "Fx|Dynamics");
-    EXPECT_EQ (plugin->description().name.toStdString(), "kvAdaptiveDeEsser");
-    const auto& parameters = plugin->instance().getParameters();
-    ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
-    ParameterTable::expectHostShows (parameters, expectedParameters);
-    ASSERT_NE (plugin->instance().getBypassParameter(), nullptr);
-    EXPECT_EQ (plugin->instance().getBypassParameter()->getName (1024), "Bypass");
+    ParameterTable::expectBundleShows (KVADAPTIVEDEESSER_BUNDLE, "kvAdaptiveDeEsser", "Fx|Dynamics",
+                                       expectedParameters);
 }
 
 // Units, centres and scales of the knobs, and the meters with the "GR" meter
@@ -53,32 +39,15 @@ TEST (AdaptiveParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefa
 TEST (AdaptiveParameters, KnobAndMeterRecords)
 {
     const auto dsp = std::make_unique<kvAdaptiveDeEsser>();
-    const std::vector<KnobRecord> expected = {
-        {"Frequency", " Hz", 6324.555f, true}, {"Threshold", " dB", 0.0f, false},
-        {"Reduction", " %", 0.0f, false},      {"Attack", " ms", 1.0f, false},
-        {"Release", " ms", 10.0f, false},
-    };
-    std::vector<const Zorv::KnobSpec*> knobs;
-    for (auto* row : {&dsp->knobs, &dsp->smallKnobs})
-        for (auto& knob : *row)
-            knobs.push_back (&knob);
-    ASSERT_EQ (dsp->knobs.size(), 3u);
-    ASSERT_EQ (knobs.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_EQ (knobs[i]->name, expected[i].name);
-        EXPECT_EQ (knobs[i]->unit, expected[i].unit);
-        EXPECT_NEAR (knobs[i]->centre, expected[i].centre, 1e-3);
-        EXPECT_EQ (knobs[i]->logScale, expected[i].logScale);
-        EXPECT_TRUE (knobs[i]->active);
-    }
-    ASSERT_EQ (dsp->meters.size(), 3u);
-    EXPECT_EQ (dsp->meters[2].name, "GR");
-    EXPECT_TRUE (dsp->meters[2].gainReduction);
-    EXPECT_FALSE (dsp->meters[2].showScale);
-    EXPECT_FALSE (dsp->meters[2].showRms);
-    EXPECT_TRUE (dsp->meters[1].showScale);
+    ParameterTable::expectKnobRecords (*dsp, 3,
+                                       {
+                                           {"Frequency", " Hz", 6324.555f, true},
+                                           {"Threshold", " dB", 0.0f, false},
+                                           {"Reduction", " %", 0.0f, false},
+                                           {"Attack", " ms", 1.0f, false},
+                                           {"Release", " ms", 10.0f, false},
+                                       });
+    ParameterTable::expectGainMeterAfterTheStandardTwo (*dsp);
     EXPECT_EQ (dsp->latencySamples, 0);
 }
 

@@ -31,26 +31,11 @@ const ParameterTable::Table expectedParameters = {
     {"rb:Mode:Shelf", Kind::Bool, 0, 1, 0},
     {"rb:Mode:Bell", Kind::Bool, 0, 1, 1},
 };
-
-struct KnobRecord
-{
-    std::string name, unit;
-    float centre;
-    bool logScale;
-};
 } // namespace
 
 TEST (DeEsserParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
 {
-    const auto plugin = BundleHost::load (KVDEESSER_BUNDLE);
-    ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->description().category.toStdString(), "Fx|Dynamics");
-    EXPECT_EQ (plugin->description().name.toStdString(), "kvDeEsser");
-    const auto& parameters = plugin->instance().getParameters();
-    ASSERT_EQ (parameters.size(), int (expectedParameters.size()));
-    ParameterTable::expectHostShows (parameters, expectedParameters);
-    ASSERT_NE (plugin->instance().getBypassParameter(), nullptr);
-    EXPECT_EQ (plugin->instance().getBypassParameter()->getName (1024), "Bypass");
+    ParameterTable::expectBundleShows (KVDEESSER_BUNDLE, "kvDeEsser", "Fx|Dynamics", expectedParameters);
 }
 
 // Units, centres and scales of the knobs, and the meters with the "GR" meter
@@ -58,36 +43,20 @@ TEST (DeEsserParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefau
 TEST (DeEsserParameters, KnobAndMeterRecords)
 {
     const auto dsp = std::make_unique<kvDeEsser>();
-    const std::vector<KnobRecord> expected = {
-        {"Frequency", " Hz", 632.456f, true}, {"Threshold", " dB", 0.0f, false},
-        {"Reduction", " %", 0.0f, false},     {"Q", "", 0.0f, false},
-        {"Lookahead", " ms", 1.0f, false},    {"Release", " ms", 10.0f, false},
-    };
-    std::vector<const Zorv::KnobSpec*> knobs;
-    for (auto* row : {&dsp->knobs, &dsp->smallKnobs})
-        for (auto& knob : *row)
-            knobs.push_back (&knob);
-    ASSERT_EQ (dsp->knobs.size(), 3u);
+    ParameterTable::expectKnobRecords (*dsp, 3,
+                                       {
+                                           {"Frequency", " Hz", 632.456f, true},
+                                           {"Threshold", " dB", 0.0f, false},
+                                           {"Reduction", " %", 0.0f, false},
+                                           {"Q", "", 0.0f, false},
+                                           {"Lookahead", " ms", 1.0f, false},
+                                           {"Release", " ms", 10.0f, false},
+                                       });
     ASSERT_EQ (dsp->radioButtonSets.size(), 1u);
     EXPECT_EQ (dsp->radioButtonSets[0].name, "Mode");
     EXPECT_EQ (dsp->radioButtonSets[0].options, (std::vector<std::string>{"Wideband", "Shelf", "Bell"}));
     EXPECT_EQ (dsp->radioButtonSets[0].defaultIndex, 2);
-    ASSERT_EQ (knobs.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        SCOPED_TRACE (expected[i].name);
-        EXPECT_EQ (knobs[i]->name, expected[i].name);
-        EXPECT_EQ (knobs[i]->unit, expected[i].unit);
-        EXPECT_NEAR (knobs[i]->centre, expected[i].centre, 1e-3);
-        EXPECT_EQ (knobs[i]->logScale, expected[i].logScale);
-        EXPECT_TRUE (knobs[i]->active);
-    }
-    ASSERT_EQ (dsp->meters.size(), 3u);
-    EXPECT_EQ (dsp->meters[2].name, "GR");
-    EXPECT_TRUE (dsp->meters[2].gainReduction);
-    EXPECT_FALSE (dsp->meters[2].showScale);
-    EXPECT_FALSE (dsp->meters[2].showRms);
-    EXPECT_TRUE (dsp->meters[1].showScale);
+    ParameterTable::expectGainMeterAfterTheStandardTwo (*dsp);
     EXPECT_EQ (dsp->latencySamples, 0);
 }
 

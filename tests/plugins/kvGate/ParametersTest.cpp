@@ -59,18 +59,7 @@ const Zorv::KnobSpec* findKnob (const kvGate& gate, const std::string& name)
 
 TEST (GateParameters, TheBundleShowsEveryParameterInOrderWithItsRangeAndDefault)
 {
-    auto plugin = GateHost::load();
-    ASSERT_NE (plugin, nullptr);
-    EXPECT_EQ (plugin->description().category.toStdString(), "Fx|Dynamics");
-    EXPECT_EQ (plugin->description().name.toStdString(), "kvGate");
-    const auto& parameters = plugin->instance().getParameters();
-    // The host's bypass parameter, when it is not "Bypass" itself, comes last.
-    ASSERT_GE (parameters.size(), int (expectedParameters.size()));
-    ASSERT_LE (parameters.size(), int (expectedParameters.size()) + 1);
-
-    ParameterTable::expectHostShows (parameters, expectedParameters);
-    ASSERT_NE (plugin->instance().getBypassParameter(), nullptr);
-    EXPECT_EQ (plugin->instance().getBypassParameter()->getName (1024), "Bypass");
+    ParameterTable::expectBundleShows (KVGATE_BUNDLE, "kvGate", "Fx|Dynamics", expectedParameters);
 }
 
 TEST (GateParameters, IdentifiersStepsAndVersionHintsFollowTheRecords)
