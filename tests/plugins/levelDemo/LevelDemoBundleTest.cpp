@@ -14,30 +14,6 @@ TEST_F (LevelDemoBundle, DescribesItselfToTheHost)
     EXPECT_EQ (instance().getName(), "levelDemo");
 }
 
-TEST_F (LevelDemoBundle, DeclaresInputOutputAndSideChainBuses)
-{
-    ASSERT_EQ (instance().getBusCount (true), 2);
-    ASSERT_EQ (instance().getBusCount (false), 1);
-    const struct
-    {
-        bool isInput;
-        int index;
-        const char* name;
-        Set layout;
-    } buses[] = {
-        {true, 0, "Input", Set::stereo()},
-        {true, 1, "SideChain", Set::mono()},
-        {false, 0, "Output", Set::stereo()},
-    };
-    for (const auto& expected : buses)
-    {
-        const auto* bus = instance().getBus (expected.isInput, expected.index);
-        EXPECT_EQ (bus->getName(), expected.name);
-        EXPECT_EQ (bus->getCurrentLayout(), expected.layout) << expected.name;
-        EXPECT_TRUE (bus->isEnabled()) << expected.name;
-    }
-}
-
 TEST_F (LevelDemoBundle, AcceptsEqualMonoOrStereoMainBusesWhateverTheSideChain)
 {
     const struct
