@@ -4,6 +4,7 @@
 
 #include "BenchSignal.h"
 
+#include <random>
 #include <vector>
 
 // The compressor's block form and its side-chain stages, in the host's
@@ -20,32 +21,36 @@ using Bench::Heap;
 
 constexpr std::size_t hostBlock = 512;
 
-// The test signal as planar channels.
+// The input as planar channels: the test signal, or steady noise of +-0.5 as
+// the peer benchmark feeds (its gain computer takes other branches).
 struct Planar
 {
     std::vector<float> left, right;
-    Planar()
+    explicit Planar (bool steadyNoise)
     {
+        std::mt19937 rng (7);
+        std::uniform_real_distribution<float> noise (-0.5f, 0.5f);
         for (const auto& x : Bench::testSignal())
         {
-            left.push_back (x.left);
-            right.push_back (x.right);
+            left.push_back (steadyNoise ? noise (rng) : x.left);
+            right.push_back (steadyNoise ? noise (rng) : x.right);
         }
     }
 };
 
-const Planar& planarSignal()
+const Planar& planarSignal (bool steadyNoise)
 {
-    static const Planar signal;
-    return signal;
+    static const Planar signal (false), noise (true);
+    return steadyNoise ? noise : signal;
 }
 
-// Runs block (inLeft, inRight, outLeft, outRight, n) over the test signal in
-// host blocks, once untimed for the output bits, then once per iteration.
+// Runs block (inLeft, inRight, outLeft, outRight, n) over the input in host
+// blocks (argument 0 the test signal, 1 the steady noise), once untimed for
+// the output bits, then once per iteration.
 template <typename Block>
 void runBlocks (benchmark::State& state, Block&& block)
 {
-    const auto& in = planarSignal();
+    const auto& in = planarSignal (state.range (0) != 0);
     const std::size_t n = in.left.size();
     std::vector<float> outLeft (n), outRight (n);
     const auto pass = [&]
@@ -94,7 +99,7 @@ void Compressor_Block (benchmark::State& state)
             c->processBlock (DspBlock{outLeft, outRight, nullptr, static_cast<int> (n)});
         });
 }
-ZORV_DSP_BENCHMARK (Compressor_Block);
+ZORV_DSP_BENCHMARK_ARGS (Compressor_Block, 0, 1);
 
 // The high-pass and the boost in series, as the compressor runs them.
 void Compressor_SideChainFilters (benchmark::State& state)
@@ -109,7 +114,7 @@ void Compressor_SideChainFilters (benchmark::State& state)
                                                       outRight, n);
         });
 }
-ZORV_DSP_BENCHMARK (Compressor_SideChainFilters);
+ZORV_DSP_BENCHMARK_ARGS (Compressor_SideChainFilters, 0, 1);
 
 // The filters with the peak sensor in their loop, as the compressor runs them
 // for a peak sensor without a hold.
@@ -127,7 +132,7 @@ void Compressor_SideChainFiltersAndSensor (benchmark::State& state)
                 PeakHoldSensorStereo<15360>::FilterFollower{c->peakDbSideChain.sensor, outLeft, outRight});
         });
 }
-ZORV_DSP_BENCHMARK (Compressor_SideChainFiltersAndSensor);
+ZORV_DSP_BENCHMARK_ARGS (Compressor_SideChainFiltersAndSensor, 0, 1);
 
 // The gain computer after the sensor: static curve, smoothing, gains.
 void Compressor_SensedGainComputer (benchmark::State& state)
@@ -143,7 +148,7 @@ void Compressor_SensedGainComputer (benchmark::State& state)
             c->peakDbSideChain.processSensedBlock (outLeft, outRight, n);
         });
 }
-ZORV_DSP_BENCHMARK (Compressor_SensedGainComputer);
+ZORV_DSP_BENCHMARK_ARGS (Compressor_SensedGainComputer, 0, 1);
 
 // The gain computer: sensor, static curve, smoothing, gains.
 void Compressor_GainComputer (benchmark::State& state)
@@ -154,7 +159,7 @@ void Compressor_GainComputer (benchmark::State& state)
                             std::size_t n)
                { c->peakDbSideChain.processBlock (inLeft, inRight, outLeft, outRight, n); });
 }
-ZORV_DSP_BENCHMARK (Compressor_GainComputer);
+ZORV_DSP_BENCHMARK_ARGS (Compressor_GainComputer, 0, 1);
 
 // The gain computer's peak sensor alone.
 void Compressor_PeakSensor (benchmark::State& state)
@@ -165,5 +170,5 @@ void Compressor_PeakSensor (benchmark::State& state)
                             std::size_t n)
                { c->peakDbSideChain.sensor.processBlock (inLeft, inRight, outLeft, outRight, n); });
 }
-ZORV_DSP_BENCHMARK (Compressor_PeakSensor);
+ZORV_DSP_BENCHMARK_ARGS (Compressor_PeakSensor, 0, 1);
 } // namespace
