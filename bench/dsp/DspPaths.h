@@ -15,7 +15,7 @@
 // (core/DspLoop.h): a baseline build and, on x86-64, an FMA build, each with
 // everything it calls inlined so that the whole timed path takes its build's
 // instructions. A body registers as <name>/baseline and, where the CPU has
-// AVX and FMA, as <name>/fma. The framework picks the FMA build on such CPUs.
+// AVX2 and FMA, as <name>/fma. The framework picks the FMA build on such CPUs.
 //
 // A body may report a hash of its output bits; both builds must give the same
 // bits (std::fma is exact and contraction is off), and the FMA entry fails
@@ -54,7 +54,7 @@ template <Body body>
 
 #if defined(__x86_64__)
 template <Body body>
-[[gnu::flatten, gnu::target ("fma")]] void fmaBuild (benchmark::State& state)
+[[gnu::flatten, gnu::target ("avx2,fma")]] void fmaBuild (benchmark::State& state)
 {
     body (state);
 }
@@ -64,7 +64,7 @@ template <Body body>
 inline bool cpuHasFma()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #endif
 

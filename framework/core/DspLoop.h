@@ -114,9 +114,12 @@ template <typename Dsp>
 
 // The same loop built twice. std::fma is exact, so a fused multiply-add
 // instruction and the library's fmaf give the same bits: the second build
-// only runs faster, on x86-64 CPUs that have the instruction. Everything the
-// loop calls is inlined into each build, so the whole per-sample path takes
-// its build's instructions. AArch64 always fuses std::fma and needs one build.
+// only runs faster, on x86-64 CPUs that have the instruction. It also takes
+// AVX2, which such CPUs but the first few have, so that the integer steps of
+// the vectorised log2 and exp2 run as wide as their float steps; integer
+// operations are exact, so the bits stay the same. Everything the loop calls
+// is inlined into each build, so the whole per-sample path takes its build's
+// instructions. AArch64 always fuses std::fma and needs one build.
 template <typename Dsp>
 [[gnu::flatten]] void runDspBaseline (Dsp& dsp, Src::SampleRateConverter& converter, const DspBlock& block)
 {
@@ -126,15 +129,15 @@ template <typename Dsp>
 #if defined(__x86_64__)
 #define ZORV_DSP_FMA_BUILD 1
 template <typename Dsp>
-[[gnu::flatten, gnu::target ("fma")]] void runDspFma (Dsp& dsp, Src::SampleRateConverter& converter,
-                                                      const DspBlock& block)
+[[gnu::flatten, gnu::target ("avx2,fma")]] void runDspFma (Dsp& dsp, Src::SampleRateConverter& converter,
+                                                           const DspBlock& block)
 {
     runDsp (dsp, converter, block);
 }
 
 inline bool cpuHasFma() noexcept
 {
-    static const bool has = __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
+    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     return has;
 }
 #endif
