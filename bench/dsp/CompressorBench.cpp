@@ -76,43 +76,51 @@ void runBlocks (benchmark::State& state, Block&& block)
     Bench::countStereoSamples (state);
 }
 
-void configure (kvCompressor& c)
+// Runs stage (compressor, inLeft, inRight, outLeft, outRight, n) as runBlocks
+// does, on a compressor with the peer benchmark's settings.
+template <typename Stage>
+void runStage (benchmark::State& state, Stage&& stage)
 {
-    c.compSettings.thresholdDb = -20.0f;
-    c.compSettings.ratio = 4.0f;
-    c.compSettings.kneeDb = 6.0f;
-    c.compSettings.attackMs = 10.0f;
-    c.compSettings.releaseMs = 100.0f;
-    c.reset (Bench::benchRate);
+    Heap<kvCompressor> c;
+    c->compSettings.thresholdDb = -20.0f;
+    c->compSettings.ratio = 4.0f;
+    c->compSettings.kneeDb = 6.0f;
+    c->compSettings.attackMs = 10.0f;
+    c->compSettings.releaseMs = 100.0f;
+    c->reset (Bench::benchRate);
+    runBlocks (state, [&] (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                           std::size_t n) { stage (*c, inLeft, inRight, outLeft, outRight, n); });
+}
+
+// The stages that work in place get a copy of the input.
+void copyIn (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
+{
+    std::copy_n (inLeft, n, outLeft);
+    std::copy_n (inRight, n, outRight);
 }
 
 void Compressor_Block (benchmark::State& state)
 {
-    Heap<kvCompressor> c;
-    configure (*c);
-    runBlocks (
-        state,
-        [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
-        {
-            std::copy_n (inLeft, n, outLeft);
-            std::copy_n (inRight, n, outRight);
-            c->processBlock (DspBlock{outLeft, outRight, nullptr, static_cast<int> (n)});
-        });
+    runStage (state,
+              [] (kvCompressor& c, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                  std::size_t n)
+              {
+                  copyIn (inLeft, inRight, outLeft, outRight, n);
+                  c.processBlock (DspBlock{outLeft, outRight, nullptr, static_cast<int> (n)});
+              });
 }
 ZORV_DSP_BENCHMARK_ARGS (Compressor_Block, 0, 1);
 
 // The high-pass and the boost in series, as the compressor runs them.
 void Compressor_SideChainFilters (benchmark::State& state)
 {
-    Heap<kvCompressor> c;
-    configure (*c);
-    runBlocks (
-        state,
-        [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
-        {
-            Biquad::processInSeriesClearingNonFinite (c->scHighPass, c->scBoost, inLeft, inRight, outLeft,
-                                                      outRight, n);
-        });
+    runStage (state,
+              [] (kvCompressor& c, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                  std::size_t n)
+              {
+                  Biquad::processInSeriesClearingNonFinite (c.scHighPass, c.scBoost, inLeft, inRight, outLeft,
+                                                            outRight, n);
+              });
 }
 ZORV_DSP_BENCHMARK_ARGS (Compressor_SideChainFilters, 0, 1);
 
@@ -120,55 +128,47 @@ ZORV_DSP_BENCHMARK_ARGS (Compressor_SideChainFilters, 0, 1);
 // for a peak sensor without a hold.
 void Compressor_SideChainFiltersAndSensor (benchmark::State& state)
 {
-    Heap<kvCompressor> c;
-    configure (*c);
     std::vector<float> detectorLeft (hostBlock), detectorRight (hostBlock);
-    runBlocks (
-        state,
-        [&] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
-        {
-            Biquad::processInSeriesClearingNonFinite (
-                c->scHighPass, c->scBoost, inLeft, inRight, detectorLeft.data(), detectorRight.data(), n,
-                PeakHoldSensorStereo<15360>::FilterFollower{c->peakDbSideChain.sensor, outLeft, outRight});
-        });
+    runStage (state,
+              [&] (kvCompressor& c, const float* inLeft, const float* inRight, float* outLeft,
+                   float* outRight, std::size_t n)
+              {
+                  Biquad::processInSeriesClearingNonFinite (c.scHighPass, c.scBoost, inLeft, inRight,
+                                                            detectorLeft.data(), detectorRight.data(), n,
+                                                            PeakHoldSensorStereo<15360>::FilterFollower{
+                                                                c.peakDbSideChain.sensor, outLeft, outRight});
+              });
 }
 ZORV_DSP_BENCHMARK_ARGS (Compressor_SideChainFiltersAndSensor, 0, 1);
 
 // The gain computer after the sensor: static curve, smoothing, gains.
 void Compressor_SensedGainComputer (benchmark::State& state)
 {
-    Heap<kvCompressor> c;
-    configure (*c);
-    runBlocks (
-        state,
-        [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight, std::size_t n)
-        {
-            std::copy_n (inLeft, n, outLeft);
-            std::copy_n (inRight, n, outRight);
-            c->peakDbSideChain.processSensedBlock (outLeft, outRight, n);
-        });
+    runStage (state,
+              [] (kvCompressor& c, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                  std::size_t n)
+              {
+                  copyIn (inLeft, inRight, outLeft, outRight, n);
+                  c.peakDbSideChain.processSensedBlock (outLeft, outRight, n);
+              });
 }
 ZORV_DSP_BENCHMARK_ARGS (Compressor_SensedGainComputer, 0, 1);
 
 // The gain computer: sensor, static curve, smoothing, gains.
 void Compressor_GainComputer (benchmark::State& state)
 {
-    Heap<kvCompressor> c;
-    configure (*c);
-    runBlocks (state, [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                            std::size_t n)
-               { c->peakDbSideChain.processBlock (inLeft, inRight, outLeft, outRight, n); });
+    runStage (state,
+              [] (kvCompressor& c, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                  std::size_t n) { c.peakDbSideChain.processBlock (inLeft, inRight, outLeft, outRight, n); });
 }
 ZORV_DSP_BENCHMARK_ARGS (Compressor_GainComputer, 0, 1);
 
 // The gain computer's peak sensor alone.
 void Compressor_PeakSensor (benchmark::State& state)
 {
-    Heap<kvCompressor> c;
-    configure (*c);
-    runBlocks (state, [&c] (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                            std::size_t n)
-               { c->peakDbSideChain.sensor.processBlock (inLeft, inRight, outLeft, outRight, n); });
+    runStage (state, [] (kvCompressor& c, const float* inLeft, const float* inRight, float* outLeft,
+                         float* outRight, std::size_t n)
+              { c.peakDbSideChain.sensor.processBlock (inLeft, inRight, outLeft, outRight, n); });
 }
 ZORV_DSP_BENCHMARK_ARGS (Compressor_PeakSensor, 0, 1);
 } // namespace
