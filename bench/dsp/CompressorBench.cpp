@@ -133,10 +133,9 @@ void Compressor_SideChainFiltersAndSensor (benchmark::State& state)
               [&] (kvCompressor& c, const float* inLeft, const float* inRight, float* outLeft,
                    float* outRight, std::size_t n)
               {
-                  Biquad::processInSeriesClearingNonFinite (c.scHighPass, c.scBoost, inLeft, inRight,
-                                                            detectorLeft.data(), detectorRight.data(), n,
-                                                            PeakHoldSensorStereo<15360>::FilterFollower{
-                                                                c.peakDbSideChain.sensor, outLeft, outRight});
+                  Biquad::processInSeriesClearingNonFinite (
+                      c.scHighPass, c.scBoost, inLeft, inRight, detectorLeft.data(), detectorRight.data(), n,
+                      kvCompressor::PeakSensor::FilterFollower{c.peakDbSideChain.sensor, outLeft, outRight});
               });
 }
 ZORV_DSP_BENCHMARK_ARGS (Compressor_SideChainFiltersAndSensor, 0, 1);

@@ -138,7 +138,7 @@ public:
         if (sensedWithFilters)
             Zorv::Biquad::processInSeriesClearingNonFinite (
                 scHighPass, scBoost, sourceLeft, sourceRight, detector[0], detector[1], n,
-                Zorv::PeakHoldSensorStereo<15360>::FilterFollower{peakSensor, gain[0], gain[1]});
+                PeakSensor::FilterFollower{peakSensor, gain[0], gain[1]});
         else
             Zorv::Biquad::processInSeriesClearingNonFinite (scHighPass, scBoost, sourceLeft, sourceRight,
                                                             detector[0], detector[1], n);
@@ -226,10 +226,13 @@ public:
         update();
     }
 
+    // Holds of up to 10 ms at the highest internal rate, 1.536 MHz.
+    using PeakSensor = Zorv::PeakHoldSensorStereo<15360>;
+
     Zorv::Delay::Long<10, Zorv::Stereo<float>> lookahead;
     Zorv::Comp::Settings compSettings;
-    Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, false> peakDbSideChain;
-    Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, true> peakLinSideChain;
+    Zorv::Comp::SideChain<PeakSensor, false> peakDbSideChain;
+    Zorv::Comp::SideChain<PeakSensor, true> peakLinSideChain;
     Zorv::Comp::SideChain<Zorv::ShortRmsSensorStereo<40>, false> rmsDbSideChain;
     Zorv::Comp::SideChain<Zorv::ShortRmsSensorStereo<40>, true> rmsLinSideChain;
     Zorv::Biquad::EqBandStereo scHighPass;

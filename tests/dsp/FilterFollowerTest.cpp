@@ -6,6 +6,7 @@
 // stays finite; release times no control reaches (negative or NaN) make its
 // steps non-finite, which the sensor turns to 0.
 
+#include "basics/Math.h"
 #include "dsp/Biquad.h"
 #include "dsp/PeakSensors.h"
 
@@ -54,10 +55,7 @@ std::vector<float> signal (unsigned seed)
     return x;
 }
 
-bool sameBits (float a, float b)
-{
-    return std::memcmp (&a, &b, sizeof a) == 0;
-}
+using Zorv::Math::detail::bitsOf;
 
 struct Setting
 {
@@ -105,10 +103,10 @@ TEST (FilterFollower, PeakSensorInTheSeriesLoopGivesThePerSampleBits)
                 reference.sensor->left.releaseCoef, reference.sensor->left.envelope, y.left);
             nonFiniteEnvelopes += std::isfinite (unchecked) ? 0 : 1;
             const auto e = reference.sensor->process (y);
-            ASSERT_TRUE (sameBits (filteredLeft[i], y.left)) << what << ", sample " << i;
-            ASSERT_TRUE (sameBits (filteredRight[i], y.right)) << what << ", sample " << i;
-            ASSERT_TRUE (sameBits (envLeft[i], e.left)) << what << ", sample " << i;
-            ASSERT_TRUE (sameBits (envRight[i], e.right)) << what << ", sample " << i;
+            ASSERT_EQ (bitsOf (filteredLeft[i]), bitsOf (y.left)) << what << ", sample " << i;
+            ASSERT_EQ (bitsOf (filteredRight[i]), bitsOf (y.right)) << what << ", sample " << i;
+            ASSERT_EQ (bitsOf (envLeft[i]), bitsOf (e.left)) << what << ", sample " << i;
+            ASSERT_EQ (bitsOf (envRight[i]), bitsOf (e.right)) << what << ", sample " << i;
         }
         EXPECT_GE (recoveries, 3) << what;
         for (const auto& [a, b] :
@@ -120,8 +118,8 @@ TEST (FilterFollower, PeakSensorInTheSeriesLoopGivesThePerSampleBits)
         for (const auto& [a, b] : {std::pair{&block.sensor->left, &reference.sensor->left},
                                    std::pair{&block.sensor->right, &reference.sensor->right}})
         {
-            EXPECT_TRUE (sameBits (a->envelope, b->envelope)) << what;
-            EXPECT_TRUE (sameBits (a->heldPeak, b->heldPeak)) << what;
+            EXPECT_EQ (bitsOf (a->envelope), bitsOf (b->envelope)) << what;
+            EXPECT_EQ (bitsOf (a->heldPeak), bitsOf (b->heldPeak)) << what;
             EXPECT_EQ (a->writeIndex, b->writeIndex) << what;
             EXPECT_EQ (a->holdCounter, b->holdCounter) << what;
             EXPECT_EQ (std::memcmp (a->envelopeRing, b->envelopeRing, sizeof a->envelopeRing), 0) << what;
