@@ -2,6 +2,7 @@
 
 #include "basics/Sample.h"
 #include "core/DspBlock.h"
+#include "core/Plugin.h"
 #include "core/SampleRateConverter.h"
 
 #include <algorithm>
@@ -112,6 +113,35 @@ template <typename Dsp>
         runDspSamples (dsp, converter, block);
 }
 
+// The stages around the DSP object, each over the whole block so that they
+// vectorise: the input cleaned and metered, the DSP object, the output
+// cleaned and metered.
+template <typename Dsp>
+[[gnu::always_inline]] inline void runStages (Dsp& dsp, Src::SampleRateConverter& converter,
+                                              const DspBlock& block)
+{
+    const auto n = static_cast<std::size_t> (block.numSamples);
+    const auto clean = [&block, n]
+    {
+        for (auto* x : {block.left, block.right})
+            if (x != nullptr)
+                for (std::size_t i = 0; i < n; ++i)
+                    x[i] = finiteOrZero (x[i]);
+    };
+    Plugin& plugin = dsp;
+    const auto meter = [&plugin, &block] (std::size_t index)
+    {
+        if (plugin.meters.size() >= 2 && plugin.meters[index].showRms)
+            plugin.rmsSensors[index].addBlock (block.left, block.right != nullptr ? block.right : block.left,
+                                               block.numSamples);
+    };
+    clean();
+    meter (0);
+    runDsp (dsp, converter, block);
+    clean();
+    meter (1);
+}
+
 // The same loop built twice. std::fma is exact, so a fused multiply-add
 // instruction and the library's fmaf give the same bits: the second build
 // only runs faster, on x86-64 CPUs that have the instruction. It also takes
@@ -123,7 +153,7 @@ template <typename Dsp>
 template <typename Dsp>
 [[gnu::flatten]] void runDspBaseline (Dsp& dsp, Src::SampleRateConverter& converter, const DspBlock& block)
 {
-    runDsp (dsp, converter, block);
+    runStages (dsp, converter, block);
 }
 
 #if defined(__x86_64__)
@@ -132,7 +162,7 @@ template <typename Dsp>
 [[gnu::flatten, gnu::target ("avx2,fma")]] void runDspFma (Dsp& dsp, Src::SampleRateConverter& converter,
                                                            const DspBlock& block)
 {
-    runDsp (dsp, converter, block);
+    runStages (dsp, converter, block);
 }
 
 inline bool cpuHasFma() noexcept

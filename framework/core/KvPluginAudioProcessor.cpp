@@ -50,9 +50,7 @@ KvPluginAudioProcessor::KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* p
       valueTreeState (*this, nullptr, juce::Identifier (pluginName), createParameterLayout()),
       name (pluginName), parameterSync (valueTreeState, dsp),
       oversamplingIndex (valueTreeState.getRawParameterValue ("Oversampling")),
-      bypassParameter (ownBypassToggle (dsp, valueTreeState)),
-      bypassLine (longestLatency, bypassChunk), meteredInput{std::vector<float> (bypassChunk),
-                                                             std::vector<float> (bypassChunk)}
+      bypassParameter (ownBypassToggle (dsp, valueTreeState)), bypassLine (longestLatency, bypassChunk)
 {
 }
 
@@ -255,50 +253,11 @@ void KvPluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
         bypassLine.write (l, r != nullptr ? r : l, n);
-        processSamples (l, r, sideChain != nullptr ? sideChain + start : nullptr, n);
+        processDsp ({l, r, sideChain != nullptr ? sideChain + start : nullptr, n});
         if (hostBypassed)
             bypassLine.readDelayed (l, r, n, latency);
     }
     plugin.publishPeakLevels();
-}
-
-// Stateless stages run over the whole block, so that the compiler can
-// vectorise them: cleaning, the meters' sensors, the DSP object in between.
-void KvPluginAudioProcessor::processSamples (float* left, float* right, const float* sideChain,
-                                             int numSamples)
-{
-    const auto clean = [numSamples] (float* x)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            x[i] = Zorv::finiteOrZero (x[i]);
-    };
-    clean (left);
-    if (right != nullptr)
-        clean (right);
-    const float* meteredRight = right != nullptr ? right : left;
-    const bool meterInput = plugin.meters.size() >= 2 && plugin.meters[0].showRms;
-    const bool meterOutput = plugin.meters.size() >= 2 && plugin.meters[1].showRms;
-    // With both meters, the input is kept and both are fed after the DSP
-    // object, in one loop.
-    if (meterInput && meterOutput)
-    {
-        std::copy_n (left, numSamples, meteredInput[0].begin());
-        std::copy_n (meteredRight, numSamples, meteredInput[1].begin());
-    }
-    else if (meterInput)
-        plugin.rmsSensors[0].addBlock (left, meteredRight, numSamples);
-
-    processDsp ({left, right, sideChain, numSamples});
-
-    clean (left);
-    if (right != nullptr)
-        clean (right);
-    if (meterInput && meterOutput)
-        Zorv::Plugin::RmsSensor::addBlocks (plugin.rmsSensors[0], meteredInput[0].data(),
-                                            meteredInput[1].data(), plugin.rmsSensors[1], left, meteredRight,
-                                            numSamples);
-    else if (meterOutput)
-        plugin.rmsSensors[1].addBlock (left, meteredRight, numSamples);
 }
 
 //==============================================================================

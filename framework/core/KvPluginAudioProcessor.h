@@ -9,7 +9,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -66,8 +65,8 @@ protected:
     // plugin must be fully constructed: KvPluginInstance passes a base member.
     KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* pluginName);
 
-    // The DSP object's work on a block of cleaned samples, in place, written
-    // where the DSP class is known.
+    // A block's work in place, from the input's cleaning to the output meter,
+    // written where the DSP class is known.
     virtual void processDsp (const Zorv::DspBlock& block) = 0;
 
 private:
@@ -81,7 +80,6 @@ private:
     int requestedOversamplingChoice() const noexcept;
     void reportLatency();
     void processAudio (juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    void processSamples (float* left, float* right, const float* sideChain, int numSamples);
 
     const juce::String name;
     Zorv::ParameterSync parameterSync;
@@ -90,8 +88,6 @@ private:
     std::uint32_t restoresApplied = 0;
     juce::AudioProcessorParameter* bypassParameter = nullptr;
     Zorv::BypassLine bypassLine;
-    // A block's cleaned input, for the input meter's sensor.
-    std::array<std::vector<float>, 2> meteredInput;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KvPluginAudioProcessor)
 };

@@ -20,6 +20,12 @@ namespace Zorv
 // blocks of about 1 ms and a ring keeps the sums of the last numBlocks blocks.
 // B is the capacity in blocks, S in samples per block. The reading reads 1.0
 // for a full-scale sine and changes once a block.
+//
+// Within a block, the squares go to `lanes` partial sums by their position in
+// the block, which are added in a fixed tree when the block closes: a run of
+// samples then adds whole vectors and no addition waits on the one before,
+// and since the order depends on positions alone, feeding samples one by one
+// or a block at a time gives the same bits.
 template <int B, int S>
 class LongRmsSensorMono : public ComponentBase<Mono<float>>
 {
@@ -27,9 +33,10 @@ class LongRmsSensorMono : public ComponentBase<Mono<float>>
     static_assert (std::atomic<float>::is_always_lock_free && std::atomic<std::int32_t>::is_always_lock_free);
 
 public:
-    float blockSquares[S] = {};
+    static constexpr int lanes = 8; // completeBlock() adds eight in its tree
+
+    std::array<float, lanes> partialSums{};
     float blockSums[B] = {};
-    float blockSum = 0.0f;
     // Read by currentRms() on the editor's thread while the audio thread writes.
     RelaxedAtomic<float> totalSum{0.0f};
     std::int32_t sampleIndex = 0;
@@ -47,61 +54,39 @@ public:
 
     // Feeds one sample without forming the reading, for owners that read it
     // elsewhere (the meters read it on the editor's timer).
-    void add (Mono<float> x) { endRun (1, addSquare (blockSum, blockSquares[sampleIndex], x.value)); }
+    void add (Mono<float> x)
+    {
+        partialSums[static_cast<std::size_t> (sampleIndex % lanes)] += square (x.value);
+        endRun (1);
+    }
 
-    // Feeds n samples: the same sums in the same order as n calls of add(),
-    // with the squares of a run within one block formed together.
+    // Feeds n samples: the same sums in the same order as n calls of add().
     void addBlock (const float* x, int n)
     {
         for (int i = 0; i < n;)
         {
-            const int run = runLength (n - i);
-            float sum = blockSum;
-            float* squares = blockSquares + sampleIndex;
-            for (int k = 0; k < run; ++k)
-                sum = addSquare (sum, squares[k], x[i + k]);
-            endRun (run, sum);
+            const int run = std::min (n - i, std::max (blockLength.load() - sampleIndex, 1));
+            addRun (x + i, run);
+            endRun (run);
             i += run;
         }
     }
 
-    // How many of n samples the block under way still takes (at least one).
-    int runLength (int n) const { return std::min (n, std::max (blockLength.load() - sampleIndex, 1)); }
-
-    // One step of the block's running sum: the new square replaces the one
-    // from a window ago.
-    static float addSquare (float sum, float& square, float x) { return sum + replaceSquare (square, x); }
-
-    // The change a new sample brings to the block's sum, its square stored;
-    // a NaN counts as silence.
-    static float replaceSquare (float& square, float x)
+    // A square as the sums take it: a NaN counts as silence.
+    static float square (float x)
     {
-        float q = x * x;
-        if (std::isnan (q))
-            q = 0.0f;
-        const float change = q - square;
-        square = q;
-        return change;
-    }
-
-    // Closes a run of addSquare() steps on blockSquares from sampleIndex.
-    void endRun (int run, float sum)
-    {
-        blockSum = sum;
-        sampleIndex += run;
-        if (sampleIndex >= blockLength.load())
-            completeBlock();
+        const float q = x * x;
+        return std::isnan (q) ? 0.0f : q;
     }
 
     void update() override
     {
         if (!clearPending)
             return;
-        blockSum = 0.0f;
+        partialSums.fill (0.0f);
         totalSum = 0.0f;
         sampleIndex = 0;
         blockIndex = 0;
-        std::fill (std::begin (blockSquares), std::end (blockSquares), 0.0f);
         std::fill (std::begin (blockSums), std::end (blockSums), 0.0f);
         clearPending = false;
     }
@@ -128,27 +113,57 @@ public:
 private:
     std::int32_t windowBlocks() const { return std::clamp<std::int32_t> (numBlocks.load(), 1, B); }
 
+    // Adds x[0 .. run) at the block's positions from sampleIndex: single
+    // lanes up to a whole group, then whole groups, then the rest.
+    void addRun (const float* x, int run)
+    {
+        int k = 0;
+        for (; k < run && (sampleIndex + k) % lanes != 0; ++k)
+            partialSums[static_cast<std::size_t> ((sampleIndex + k) % lanes)] += square (x[k]);
+        const int groups = (run - k) / lanes;
+        addGroups (partialSums, x + k, groups);
+        k += groups * lanes;
+        for (std::size_t lane = 0; k < run; ++k, ++lane)
+            partialSums[lane] += square (x[k]);
+    }
+
+    // The sums in a local copy, which the compiler keeps in vector registers.
+    static void addGroups (std::array<float, lanes>& partial, const float* x, int groups)
+    {
+        auto sums = partial;
+        for (int g = 0; g < groups; ++g, x += lanes)
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                sums[lane] += square (x[lane]);
+        partial = sums;
+    }
+
+    // Closes a run of run samples from sampleIndex.
+    void endRun (int run)
+    {
+        sampleIndex += run;
+        if (sampleIndex >= blockLength.load())
+            completeBlock();
+    }
+
     void completeBlock()
     {
+        const auto& p = partialSums;
+        const float blockSum = ((p[0] + p[1]) + (p[2] + p[3])) + ((p[4] + p[5]) + (p[6] + p[7]));
+        partialSums.fill (0.0f);
         sampleIndex = 0;
         totalSum = totalSum.load() + (blockSum - blockSums[blockIndex]);
         blockSums[blockIndex] = blockSum;
         if (++blockIndex < windowBlocks())
             return;
         blockIndex = 0;
-        rebuildSums();
+        rebuildTotal();
     }
 
-    // Once a window, the running sums are summed afresh from the arrays so that
+    // Once a window, the running total is summed afresh from the ring so that
     // rounding cannot pile up over a long stream: after silence the reading
     // falls to exactly 0, and a non-finite input stops counting once it has left.
-    void rebuildSums()
+    void rebuildTotal()
     {
-        float block = 0.0f;
-        for (std::int32_t i = 0; i < blockLength.load(); ++i)
-            block += blockSquares[i];
-        blockSum = block;
-
         float total = 0.0f;
         for (std::int32_t i = 0; i < windowBlocks(); ++i)
             total += blockSums[i];
@@ -159,8 +174,6 @@ private:
 template <int B, int S>
 class LongRmsSensorStereo : public StereoComponent<float, LongRmsSensorMono<B, S>>
 {
-    using Channel = LongRmsSensorMono<B, S>;
-
 public:
     void add (Stereo<float> x)
     {
@@ -168,57 +181,10 @@ public:
         this->right.add ({x.right});
     }
 
-    // Both channels' sums in one loop, so that their two chains of additions
-    // overlap; each channel's sums stay in their order.
     void addBlock (const float* left, const float* right, int n)
     {
-        feedTogether<2> ({&this->left, &this->right}, {left, right}, n);
-    }
-
-    // The same for two sensors at once, such as a plug-in's input and output
-    // meters: four chains of additions overlap.
-    static void addBlocks (LongRmsSensorStereo& a, const float* aLeft, const float* aRight,
-                           LongRmsSensorStereo& b, const float* bLeft, const float* bRight, int n)
-    {
-        feedTogether<4> ({&a.left, &a.right, &b.left, &b.right}, {aLeft, aRight, bLeft, bRight}, n);
-    }
-
-private:
-    // Channels fed and reset together have their blocks lined up, and then
-    // share the runs; otherwise each is fed on its own.
-    template <std::size_t count>
-    static void feedTogether (std::array<Channel*, count> channels, std::array<const float*, count> inputs,
-                              int n)
-    {
-        for (const auto* c : channels)
-            if (c->sampleIndex != channels[0]->sampleIndex ||
-                c->blockLength.load() != channels[0]->blockLength.load())
-            {
-                for (std::size_t j = 0; j < count; ++j)
-                    channels[j]->addBlock (inputs[j], n);
-                return;
-            }
-        for (int i = 0; i < n;)
-        {
-            const int run = channels[0]->runLength (n - i);
-            // The changes in one pass per channel, which vectorises, and then
-            // the sums, one dependent addition per sample and channel.
-            float change[count][S];
-            std::array<float, count> sums;
-            for (std::size_t j = 0; j < count; ++j)
-            {
-                float* squares = channels[j]->blockSquares + channels[j]->sampleIndex;
-                for (int k = 0; k < run; ++k)
-                    change[j][k] = Channel::replaceSquare (squares[k], inputs[j][i + k]);
-                sums[j] = channels[j]->blockSum;
-            }
-            for (int k = 0; k < run; ++k)
-                for (std::size_t j = 0; j < count; ++j)
-                    sums[j] += change[j][k];
-            for (std::size_t j = 0; j < count; ++j)
-                channels[j]->endRun (run, sums[j]);
-            i += run;
-        }
+        this->left.addBlock (left, n);
+        this->right.addBlock (right, n);
     }
 };
 } // namespace Zorv

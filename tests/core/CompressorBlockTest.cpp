@@ -188,18 +188,21 @@ std::vector<float> render (const Case& first, const Case& second, const Layout& 
     return outcome (*rig, left, right);
 }
 
-// The per-sample form through the converter and virtual calls.
+// The per-sample form through the converter and virtual calls, between the
+// cleaning of its input and output that the block loop does.
 void perSample (Rig& rig, const Zorv::DspBlock& block)
 {
+    using Zorv::finiteOrZero;
     for (int i = 0; i < block.numSamples; ++i)
     {
         if (block.sideChain != nullptr)
-            rig.dsp.sideChainSample = block.sideChain[i];
-        const float l = block.left[i];
-        const auto y = rig.converter.process ({l, block.right != nullptr ? block.right[i] : l});
-        block.left[i] = y.left;
+            rig.dsp.sideChainSample = finiteOrZero (block.sideChain[i]);
+        const float l = finiteOrZero (block.left[i]);
+        const auto y =
+            rig.converter.process ({l, block.right != nullptr ? finiteOrZero (block.right[i]) : l});
+        block.left[i] = finiteOrZero (y.left);
         if (block.right != nullptr)
-            block.right[i] = y.right;
+            block.right[i] = finiteOrZero (y.right);
     }
 }
 

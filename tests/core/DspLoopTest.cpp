@@ -100,8 +100,23 @@ struct Layout
     bool sideChain;
 };
 
+// The input and output meters' sums, which the block loop feeds and the
+// per-sample form does not.
+template <typename Dsp>
+std::vector<float> meterSums (const Rig<Dsp>& rig)
+{
+    std::vector<float> sums;
+    for (const auto& sensor : rig.dsp.rmsSensors)
+        for (const auto* channel : {&sensor.left, &sensor.right})
+        {
+            sums.push_back (channel->totalSum.load());
+            sums.insert (sums.end(), channel->partialSums.begin(), channel->partialSums.end());
+        }
+    return sums;
+}
+
 template <typename Dsp, typename Run>
-std::vector<float> renderBlocks (const Layout& layout, Run&& run)
+std::vector<float> renderBlocks (const Layout& layout, Run&& run, bool withMeterSums = false)
 {
     Rig<Dsp> rig (layout.oversamplingChoice);
     auto left = noise (1), right = layout.mono ? std::vector<float>{} : noise (2);
@@ -112,7 +127,14 @@ std::vector<float> renderBlocks (const Layout& layout, Run&& run)
         run (rig, Zorv::DspBlock{left.data() + start, layout.mono ? nullptr : right.data() + start,
                                  layout.sideChain ? sideChain.data() + start : nullptr, n});
     }
-    return outcome (rig, left, right);
+    auto result = outcome (rig, left, right);
+    if (withMeterSums)
+    {
+        const auto sums = meterSums (rig);
+        EXPECT_NE (sums.front(), 0.0f) << "the input meter was fed";
+        result.insert (result.end(), sums.begin(), sums.end());
+    }
+    return result;
 }
 
 // The DSP object through the converter's per-sample form and virtual calls.
@@ -174,19 +196,24 @@ TEST (DspLoop, BlockFormOfADspClassGivesItsPerSampleBits)
 
 #if defined(ZORV_DSP_FMA_BUILD)
 // std::fma is exact, so the build with the fused instruction must give the
-// bits of the baseline build, which calls the library's fmaf.
+// bits of the baseline build, which calls the library's fmaf; the meters'
+// sums, in vectors twice as wide, too.
 TEST (DspLoop, TheFusedMultiplyAddBuildGivesTheBaselineBits)
 {
     if (!Zorv::detail::cpuHasFma())
         GTEST_SKIP() << "this CPU has no fused multiply-add";
     for (const auto& layout : layouts)
     {
-        const auto baseline =
-            renderBlocks<kvCompressor> (layout, [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
-                                        { Zorv::detail::runDspBaseline (rig.dsp, rig.converter, block); });
-        const auto fused =
-            renderBlocks<kvCompressor> (layout, [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
-                                        { Zorv::detail::runDspFma (rig.dsp, rig.converter, block); });
+        const auto baseline = renderBlocks<kvCompressor> (
+            layout,
+            [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
+            { Zorv::detail::runDspBaseline (rig.dsp, rig.converter, block); },
+            true);
+        const auto fused = renderBlocks<kvCompressor> (
+            layout,
+            [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
+            { Zorv::detail::runDspFma (rig.dsp, rig.converter, block); },
+            true);
         EXPECT_TRUE (sameBits (baseline, fused)) << "oversampling choice " << layout.oversamplingChoice;
     }
 }

@@ -288,17 +288,16 @@ TEST (LongRmsSensor, StereoPairMeasuresEachChannelAsAByValueMember)
 
 // The framework feeds the meters a block at a time: the same sums in the same
 // order, so the same bits as feeding the samples one by one, for blocks that
-// end inside, at and across the sensor's own 1 ms blocks, with NaNs.
+// end inside, at and across the sensor's own 1 ms blocks (44 samples, not a
+// whole number of the partial sums' groups), with NaNs.
 TEST (LongRmsSensor, StereoBlocksGiveTheBitsOfSampleBySampleFeeding)
 {
-    // blocked alone, and pairedIn with pairedOut (fed the right channel as its
-    // left) as a plug-in's input and output meters are.
-    Zorv::Test::Heap<Zorv::LongRmsSensorStereo<250, 192>> sampled, blocked, pairedIn, pairedOut;
-    for (auto* s : {&sampled, &blocked, &pairedIn, &pairedOut})
+    Zorv::Test::Heap<Zorv::LongRmsSensorStereo<250, 192>> sampled, blocked;
+    for (auto* s : {&sampled, &blocked})
         (*s)->reset (44100.0f);
     std::mt19937 rng (7);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-    const int lengths[] = {1, 7, 44, 45, 512, 3, 1000, 88, 13};
+    const int lengths[] = {1, 7, 44, 45, 512, 3, 1000, 88, 13, 5, 8, 9};
     for (int round = 0; round < 40; ++round)
         for (const int n : lengths)
         {
@@ -310,18 +309,11 @@ TEST (LongRmsSensor, StereoBlocksGiveTheBitsOfSampleBySampleFeeding)
                 sampled->add ({left[size_t (i)], right[size_t (i)]});
             }
             blocked->addBlock (left.data(), right.data(), n);
-            Zorv::LongRmsSensorStereo<250, 192>::addBlocks (*pairedIn, left.data(), right.data(), *pairedOut,
-                                                            right.data(), left.data(), n);
-            for (auto* s : {&blocked, &pairedIn})
-            {
-                ASSERT_EQ (sampled->left.totalSum.load(), (*s)->left.totalSum.load()) << round << " " << n;
-                ASSERT_EQ (sampled->right.totalSum.load(), (*s)->right.totalSum.load()) << round << " " << n;
-                ASSERT_EQ (sampled->left.blockSum, (*s)->left.blockSum);
-                ASSERT_EQ (sampled->right.blockSum, (*s)->right.blockSum);
-                ASSERT_EQ (sampled->left.sampleIndex, (*s)->left.sampleIndex);
-            }
-            ASSERT_EQ (sampled->right.totalSum.load(), pairedOut->left.totalSum.load());
-            ASSERT_EQ (sampled->left.totalSum.load(), pairedOut->right.totalSum.load());
+            ASSERT_EQ (sampled->left.totalSum.load(), blocked->left.totalSum.load()) << round << " " << n;
+            ASSERT_EQ (sampled->right.totalSum.load(), blocked->right.totalSum.load()) << round << " " << n;
+            ASSERT_EQ (sampled->left.partialSums, blocked->left.partialSums);
+            ASSERT_EQ (sampled->right.partialSums, blocked->right.partialSums);
+            ASSERT_EQ (sampled->left.sampleIndex, blocked->left.sampleIndex);
         }
     EXPECT_GT (blocked->left.currentRms(), 0.5f);
 }
