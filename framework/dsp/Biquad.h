@@ -12,6 +12,7 @@
 #include "basics/Sample.h"
 #include "dsp/AllFinite.h"
 #include "dsp/BiquadDesign.h"
+#include "dsp/StereoLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -78,6 +79,18 @@ struct NoFollower
     };
     Pass unchecked() { return {}; }
     Pass checked() { return {}; }
+
+    template <typename L>
+    struct LanesPass
+    {
+        void step (std::size_t, typename L::Floats) {}
+        bool keepIfFinite (std::size_t, std::size_t) { return true; }
+    };
+    template <typename L>
+    LanesPass<L> uncheckedLanes()
+    {
+        return {};
+    }
 };
 
 namespace detail
@@ -183,6 +196,85 @@ bool inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* 
     return true;
 }
 
+#if defined(ZORV_STEREO_LANES)
+// A band's states {x1, x2, y1, y2} from their lanes.
+template <typename L>
+[[gnu::always_inline]] inline void storeStates (EqBandStereo& band, typename L::Doubles x1,
+                                                typename L::Doubles x2, typename L::Doubles y1,
+                                                typename L::Doubles y2)
+{
+    double a[2], b[2], c[2], d[2];
+    L::store (a, x1);
+    L::store (b, x2);
+    L::store (c, y1);
+    L::store (d, y2);
+    band.leftState = {a[0], b[0], c[0], d[0]};
+    band.rightState = {a[1], b[1], c[1], d[1]};
+}
+
+// inSeriesUnchecked() with left and right in the two lanes of L's registers,
+// one instruction for both channels at every step. The first band's
+// feed-forward part b0 x + b1 x1 + b2 x2 is off the chains: a pass of its own
+// works it out for the stretch, and the loop carries only that band's outputs.
+template <typename L, typename Follower>
+[[gnu::always_inline]] inline bool
+inSeriesLanes (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+               float* outLeft, float* outRight, std::size_t start, std::size_t length, Follower& follower)
+{
+    using D = typename L::Doubles;
+    using F = typename L::Floats;
+    if (length == 0)
+        return true;
+    const auto& c1 = first.coeffs;
+    const auto& c2 = second.coeffs;
+    const auto& fl = first.leftState;
+    const auto& fr = first.rightState;
+    const auto& sl = second.leftState;
+    const auto& sr = second.rightState;
+    alignas (16) double feed[2 * inSeriesStretch];
+    D x1 = L::set (fl[0], fr[0]), x2 = L::set (fl[1], fr[1]);
+    {
+        const D b0 = L::splat (c1[0]), b1 = L::splat (c1[1]), b2 = L::splat (c1[2]);
+        for (std::size_t i = 0; i < length; ++i)
+        {
+            const D x = L::toDoubles (L::setFloats (inLeft[start + i], inRight[start + i]));
+            L::store (feed + 2 * i, L::fma (b2, x2, L::fma (b0, x, L::mul (b1, x1))));
+            x2 = x1;
+            x1 = x;
+        }
+    }
+    const D na1 = L::splat (-c1[3]), na2 = L::splat (-c1[4]);
+    const D d0 = L::splat (c2[0]), d1 = L::splat (c2[1]), d2 = L::splat (c2[2]), nd3 = L::splat (-c2[3]),
+            nd4 = L::splat (-c2[4]);
+    D y1 = L::set (fl[2], fr[2]), y2 = L::set (fl[3], fr[3]);
+    D u1 = L::set (sl[0], sr[0]), u2 = L::set (sl[1], sr[1]), v1 = L::set (sl[2], sr[2]),
+      v2 = L::set (sl[3], sr[3]);
+    alignas (16) float out[2 * inSeriesStretch]; // in and out may be the same arrays
+    auto pass = follower.template uncheckedLanes<L>();
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const D y = L::fma (na2, y2, L::fma (na1, y1, L::load (feed + 2 * i)));
+        y2 = y1;
+        y1 = y;
+        const D u = L::toDoubles (L::toFloats (y));
+        const D v = L::fma (nd4, v2, L::fma (nd3, v1, L::fma (d2, u2, L::fma (d0, u, L::mul (d1, u1)))));
+        u2 = u1;
+        u1 = u;
+        v2 = v1;
+        v1 = v;
+        const F o = L::toFloats (v);
+        L::storeFloats (out + 2 * i, o);
+        pass.step (start + i, o);
+    }
+    if (!(allFinite (out, 2 * length) && pass.keepIfFinite (start, length)))
+        return false;
+    storeStates<L> (first, x1, x2, y1, y2);
+    storeStates<L> (second, u1, u2, v1, v2);
+    Lanes::deinterleave (out, outLeft + start, outRight + start, length);
+    return true;
+}
+#endif
+
 // The same stretch sample by sample with the test.
 template <typename Follower>
 void inSeriesChecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
@@ -206,6 +298,38 @@ void inSeriesChecked (EqBandStereo& first, EqBandStereo& second, const float* in
     }
     pass.keep();
 }
+
+// The stretches of processInSeriesClearingNonFinite() in scalars.
+template <typename Follower>
+void inSeriesInScalars (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+                        float* outLeft, float* outRight, std::size_t n, Follower& follower)
+{
+    for (std::size_t start = 0; start < n; start += inSeriesStretch)
+    {
+        const std::size_t length = std::min (inSeriesStretch, n - start);
+        if (!inSeriesUnchecked (first, second, inLeft, inRight, outLeft, outRight, start, length, follower))
+            inSeriesChecked (first, second, inLeft, inRight, outLeft, outRight, start, length, follower);
+    }
+}
+
+#if defined(ZORV_STEREO_LANES)
+// The same with the unchecked stretches in stereo lanes, for a CPU that has
+// them. Never inlined: in a caller's flattened block form the loop's states
+// would compete for registers with everything else and be spilled.
+template <typename Follower>
+ZORV_LANES_TARGET [[gnu::noinline]] void
+inSeriesInLanes (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+                 float* outLeft, float* outRight, std::size_t n, Follower& follower)
+{
+    for (std::size_t start = 0; start < n; start += inSeriesStretch)
+    {
+        const std::size_t length = std::min (inSeriesStretch, n - start);
+        if (!inSeriesLanes<Lanes::Native> (first, second, inLeft, inRight, outLeft, outRight, start, length,
+                                           follower))
+            inSeriesChecked (first, second, inLeft, inRight, outLeft, outRight, start, length, follower);
+    }
+}
+#endif
 } // namespace detail
 
 // Block form of second.process (first.process (x)) for samples 0 .. n - 1 (in
@@ -219,24 +343,29 @@ void inSeriesChecked (EqBandStereo& first, EqBandStereo& second, const float* in
 // unchecked() pass steps (i, left, right) with no test of its own for
 // non-finite values and keeps its state only from keepIfFinite (start,
 // length) when its outputs were finite; its checked() pass is its exact
-// per-sample form, kept by keep().
+// per-sample form, kept by keep(). Its uncheckedLanes<L>() pass is its
+// unchecked() pass with both channels in the lanes of L's registers, which
+// steps (i, filtered).
 //
 // Each stretch runs the bands and the follower without their tests, the
 // tests off the recurrences' chains; a stretch where one would have fired
 // runs again from its starting states with them.
+//
+// Where the CPU has stereo lanes (dsp/StereoLanes.h), the unchecked stretches
+// run in them; the scalar form gives the same bits.
 template <typename Follower = NoFollower>
 void processInSeriesClearingNonFinite (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
                                        const float* inRight, float* outLeft, float* outRight, std::size_t n,
                                        Follower&& follower = {})
 {
-    for (std::size_t start = 0; start < n; start += detail::inSeriesStretch)
+#if defined(ZORV_STEREO_LANES)
+    if (Lanes::available())
     {
-        const std::size_t length = std::min (detail::inSeriesStretch, n - start);
-        if (!detail::inSeriesUnchecked (first, second, inLeft, inRight, outLeft, outRight, start, length,
-                                        follower))
-            detail::inSeriesChecked (first, second, inLeft, inRight, outLeft, outRight, start, length,
-                                     follower);
+        detail::inSeriesInLanes (first, second, inLeft, inRight, outLeft, outRight, n, follower);
+        return;
     }
+#endif
+    detail::inSeriesInScalars (first, second, inLeft, inRight, outLeft, outRight, n, follower);
 }
 
 // Its coefficient pointers start at its own coeffs6, so a copy would read the

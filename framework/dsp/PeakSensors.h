@@ -218,11 +218,7 @@ public:
 
             bool keepIfFinite (std::size_t start, std::size_t length)
             {
-                if (!allFinite (outLeft + start, length) || !allFinite (outRight + start, length))
-                    return false;
-                keepStretch (sensor.left, outLeft + start, length);
-                keepStretch (sensor.right, outRight + start, length);
-                return true;
+                return keepIfAllFinite (sensor, outLeft + start, outRight + start, length);
             }
         };
 
@@ -245,6 +241,58 @@ public:
                 right.store (sensor.right);
             }
         };
+
+        // UncheckedPass with left and right in the lanes of L's registers. Its
+        // steps are always inlined, so that L's operations, compiled for their
+        // own target, inline into the loop; the envelopes go straight to the
+        // owner's arrays, which cannot alias the pass, so that its state stays
+        // in a register.
+        template <typename L>
+        struct LanesPass
+        {
+            PeakHoldSensorStereo& sensor;
+            float* outLeft;
+            float* outRight;
+            typename L::Floats coef, rest, envelope;
+
+            [[gnu::always_inline]] LanesPass (PeakHoldSensorStereo& s, float* left, float* right)
+                : sensor (s), outLeft (left), outRight (right),
+                  coef (L::setFloats (s.left.releaseCoef, s.right.releaseCoef)),
+                  rest (L::setFloats (1.0f - s.left.releaseCoef, 1.0f - s.right.releaseCoef)),
+                  envelope (L::setFloats (s.left.envelope, s.right.envelope))
+            {
+            }
+
+            [[gnu::always_inline]] void step (std::size_t i, typename L::Floats filtered)
+            {
+                const auto a = L::abs (filtered);
+                envelope = L::greaterOr (a, L::fma (coef, envelope, L::mul (rest, a)));
+                L::storeLeft (outLeft + i, envelope);
+                L::storeRight (outRight + i, envelope);
+            }
+
+            bool keepIfFinite (std::size_t start, std::size_t length)
+            {
+                return keepIfAllFinite (sensor, outLeft + start, outRight + start, length);
+            }
+        };
+
+        template <typename L>
+        [[gnu::always_inline]] LanesPass<L> uncheckedLanes()
+        {
+            return {sensor, outLeft, outRight};
+        }
+
+        // The state after a stretch's envelopes, if they are all finite.
+        static bool keepIfAllFinite (PeakHoldSensorStereo& sensor, const float* left, const float* right,
+                                     std::size_t length)
+        {
+            if (!allFinite (left, length) || !allFinite (right, length))
+                return false;
+            keepStretch (sensor.left, left, length);
+            keepStretch (sensor.right, right, length);
+            return true;
+        }
 
         UncheckedPass unchecked()
         {
