@@ -7,22 +7,39 @@
 
 namespace Zorv::BlockPeaks
 {
-// Finding a block's peak pair four pairs at a time. Only comparisons and
+// Finding a block's peak pair eight pairs at a time. Only comparisons and
 // selections, which are exact, so every CPU and vector width picks the same
-// pair as a plain loop. The lanes are the compiler's generic vectors: SSE2
-// on x86-64, NEON on AArch64, without naming either.
-using Lanes = float __attribute__ ((vector_size (16)));
-using LaneBits = std::int32_t __attribute__ ((vector_size (16)));
-constexpr std::size_t width = 4;
+// pair as a plain loop. The lanes are the compiler's generic vectors, which
+// it builds from what the target has without our naming it: one AVX register
+// in the DSP loop's AVX2 build, two SSE2 or NEON registers otherwise.
+using Lanes = float __attribute__ ((vector_size (32)));
+using LaneBits = std::int32_t __attribute__ ((vector_size (32)));
+constexpr std::size_t width = 8;
 
-inline Lanes load (const float* x) noexcept
+[[gnu::always_inline]] inline Lanes load (const float* x) noexcept
 {
     Lanes v;
     std::memcpy (&v, x, sizeof v);
     return v;
 }
 
-inline Lanes magnitude (Lanes v) noexcept
+[[gnu::always_inline]] inline Lanes broadcast (float x) noexcept
+{
+    Lanes v;
+    for (std::size_t j = 0; j < width; ++j)
+        v[j] = x;
+    return v;
+}
+
+[[gnu::always_inline]] inline bool anySet (LaneBits v) noexcept
+{
+    std::int32_t any = 0;
+    for (std::size_t j = 0; j < width; ++j)
+        any |= v[j];
+    return any != 0;
+}
+
+[[gnu::always_inline]] inline Lanes magnitude (Lanes v) noexcept
 {
     return reinterpret_cast<Lanes> (reinterpret_cast<LaneBits> (v) & 0x7fffffff);
 }
@@ -34,7 +51,7 @@ inline float levelKey (float l, float r) noexcept
     const float a = std::fabs (l), b = std::fabs (r);
     return a > b ? a : b;
 }
-inline Lanes levelKey (Lanes l, Lanes r) noexcept
+[[gnu::always_inline]] inline Lanes levelKey (Lanes l, Lanes r) noexcept
 {
     const Lanes a = magnitude (l), b = magnitude (r);
     return a > b ? a : b;
@@ -45,7 +62,7 @@ inline float gainKey (float l, float r) noexcept
 {
     return std::fabs (l) < std::fabs (r) ? l : r;
 }
-inline Lanes gainKey (Lanes l, Lanes r) noexcept
+[[gnu::always_inline]] inline Lanes gainKey (Lanes l, Lanes r) noexcept
 {
     return magnitude (l) < magnitude (r) ? l : r;
 }
@@ -71,7 +88,7 @@ std::size_t extremeIndex (const float* left, const float* right, std::size_t n, 
             return k > best;
     };
 
-    Lanes best = {start, start, start, start};
+    Lanes best = broadcast (start);
     std::size_t i = 0;
     for (; i + width <= n; i += width)
     {
@@ -89,12 +106,11 @@ std::size_t extremeIndex (const float* left, const float* right, std::size_t n, 
     if (!beats (extreme, start))
         return n;
 
-    const Lanes target = {extreme, extreme, extreme, extreme};
+    const Lanes target = broadcast (extreme);
     std::size_t from = 0;
     for (; from + width <= n; from += width)
     {
-        const LaneBits hit = key (load (left + from), load (right + from)) == target;
-        if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0)
+        if (anySet (key (load (left + from), load (right + from)) == target))
             break;
     }
     for (i = from; i < n; ++i)

@@ -34,13 +34,14 @@ public:
         writePosition = 0;
     }
 
-    // Appends n frames, n at most longestBlock(); non-finite samples become 0,
-    // as on the processed path.
-    void write (const float* l, const float* r, int n) noexcept
+    // Makes n frames finite in place (non-finite samples become 0, as the
+    // processed path takes them) and appends them, n at most longestBlock();
+    // a null r (mono) appends l on both sides.
+    void cleanAndWrite (float* l, float* r, int n) noexcept
     {
         const int first = std::min (n, capacity - writePosition);
-        copy (l, r, 0, writePosition, first);
-        copy (l, r, first, 0, n - first);
+        cleanAndCopy (l, r, 0, writePosition, first);
+        cleanAndCopy (l, r, first, 0, n - first);
         writePosition = wrap (writePosition + n);
     }
 
@@ -62,13 +63,18 @@ private:
         return position >= capacity ? position - capacity : position;
     }
 
-    void copy (const float* l, const float* r, int from, int to, int n) noexcept
+    void cleanAndCopy (float* l, float* r, int from, int to, int n) noexcept
     {
-        for (int i = 0; i < n; ++i)
+        const auto channel = [from, to, n] (float* x, std::vector<float>& line)
         {
-            left[std::size_t (to + i)] = finiteOrZero (l[from + i]);
-            right[std::size_t (to + i)] = finiteOrZero (r[from + i]);
-        }
+            for (int i = 0; i < n; ++i)
+                line[std::size_t (to + i)] = x[from + i] = finiteOrZero (x[from + i]);
+        };
+        channel (l, left);
+        if (r != nullptr)
+            channel (r, right);
+        else
+            std::copy_n (left.begin() + to, std::max (n, 0), right.begin() + to);
     }
 
     void paste (float* l, float* r, int from, int to, int n) const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basics/Sample.h"
+#include "core/BypassLine.h"
 #include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "core/SampleRateConverter.h"
@@ -114,11 +115,11 @@ template <typename Dsp>
 }
 
 // The stages around the DSP object, each over the whole block so that they
-// vectorise: the input cleaned and metered, the DSP object, the output
-// cleaned and metered.
+// vectorise: the input cleaned (and, given a bypass line, recorded in the
+// same pass) and metered, the DSP object, the output cleaned and metered.
 template <typename Dsp>
 [[gnu::always_inline]] inline void runStages (Dsp& dsp, Src::SampleRateConverter& converter,
-                                              const DspBlock& block)
+                                              const DspBlock& block, BypassLine* inputLine)
 {
     const auto n = static_cast<std::size_t> (block.numSamples);
     const auto clean = [&block, n]
@@ -135,7 +136,10 @@ template <typename Dsp>
             plugin.rmsSensors[index].addBlock (block.left, block.right != nullptr ? block.right : block.left,
                                                block.numSamples);
     };
-    clean();
+    if (inputLine != nullptr)
+        inputLine->cleanAndWrite (block.left, block.right, block.numSamples);
+    else
+        clean();
     meter (0);
     runDsp (dsp, converter, block);
     clean();
@@ -151,18 +155,20 @@ template <typename Dsp>
 // is inlined into each build, so the whole per-sample path takes its build's
 // instructions. AArch64 always fuses std::fma and needs one build.
 template <typename Dsp>
-[[gnu::flatten]] void runDspBaseline (Dsp& dsp, Src::SampleRateConverter& converter, const DspBlock& block)
+[[gnu::flatten]] void runDspBaseline (Dsp& dsp, Src::SampleRateConverter& converter, const DspBlock& block,
+                                      BypassLine* inputLine = nullptr)
 {
-    runStages (dsp, converter, block);
+    runStages (dsp, converter, block, inputLine);
 }
 
 #if defined(__x86_64__)
 #define ZORV_DSP_FMA_BUILD 1
 template <typename Dsp>
 [[gnu::flatten, gnu::target ("avx2,fma")]] void runDspFma (Dsp& dsp, Src::SampleRateConverter& converter,
-                                                           const DspBlock& block)
+                                                           const DspBlock& block,
+                                                           BypassLine* inputLine = nullptr)
 {
-    runStages (dsp, converter, block);
+    runStages (dsp, converter, block, inputLine);
 }
 
 inline bool cpuHasFma() noexcept
@@ -173,17 +179,19 @@ inline bool cpuHasFma() noexcept
 #endif
 } // namespace detail
 
-// Runs the block through the build the CPU can take, chosen once at load.
+// Runs the block through the build the CPU can take, chosen once at load;
+// given a bypass line, the cleaned input is recorded in it.
 template <typename Dsp>
-void runDspBlock (Dsp& dsp, Src::SampleRateConverter& converter, const DspBlock& block)
+void runDspBlock (Dsp& dsp, Src::SampleRateConverter& converter, const DspBlock& block,
+                  BypassLine* inputLine = nullptr)
 {
 #if defined(ZORV_DSP_FMA_BUILD)
     if (detail::cpuHasFma())
     {
-        detail::runDspFma (dsp, converter, block);
+        detail::runDspFma (dsp, converter, block, inputLine);
         return;
     }
 #endif
-    detail::runDspBaseline (dsp, converter, block);
+    detail::runDspBaseline (dsp, converter, block, inputLine);
 }
 } // namespace Zorv

@@ -252,8 +252,7 @@ void KvPluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
         const int n = std::min (bypassLine.longestBlock(), numSamples - start);
         float* l = left + start;
         float* r = right != nullptr ? right + start : nullptr;
-        bypassLine.write (l, r != nullptr ? r : l, n);
-        processDsp ({l, r, sideChain != nullptr ? sideChain + start : nullptr, n});
+        processDsp ({l, r, sideChain != nullptr ? sideChain + start : nullptr, n}, bypassLine);
         if (hostBypassed)
             bypassLine.readDelayed (l, r, n, latency);
     }

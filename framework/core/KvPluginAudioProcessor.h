@@ -65,9 +65,10 @@ protected:
     // plugin must be fully constructed: KvPluginInstance passes a base member.
     KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* pluginName);
 
-    // A block's work in place, from the input's cleaning to the output meter,
-    // written where the DSP class is known.
-    virtual void processDsp (const Zorv::DspBlock& block) = 0;
+    // A block's work in place, from the input's cleaning, which records the
+    // cleaned input in inputLine, to the output meter; written where the DSP
+    // class is known.
+    virtual void processDsp (const Zorv::DspBlock& block, Zorv::BypassLine& inputLine) = 0;
 
 private:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
@@ -113,9 +114,9 @@ public:
     }
 
 protected:
-    void processDsp (const Zorv::DspBlock& block) override
+    void processDsp (const Zorv::DspBlock& block, Zorv::BypassLine& inputLine) override
     {
-        Zorv::runDspBlock (Zorv::detail::DspHolder<Dsp>::dsp, sampleRateConverter, block);
+        Zorv::runDspBlock (Zorv::detail::DspHolder<Dsp>::dsp, sampleRateConverter, block, &inputLine);
     }
 };
 
