@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -29,14 +30,6 @@ constexpr std::size_t width = 8;
     for (std::size_t j = 0; j < width; ++j)
         v[j] = x;
     return v;
-}
-
-[[gnu::always_inline]] inline bool anySet (LaneBits v) noexcept
-{
-    std::int32_t any = 0;
-    for (std::size_t j = 0; j < width; ++j)
-        any |= v[j];
-    return any != 0;
 }
 
 [[gnu::always_inline]] inline Lanes magnitude (Lanes v) noexcept
@@ -69,7 +62,9 @@ inline float gainKey (float l, float r) noexcept
 
 // The index of the first pair whose key is the block's lowest (gain
 // reduction) or highest (level), if that key beats start; n if none does.
-// Strictly beating keeps the first of equal keys, as a running peak does.
+// Strictly beating keeps the first of equal keys, as a running peak does:
+// each lane keeps its first best and where it was, and of the lanes that
+// hold the block's extreme the earliest wins.
 template <bool gainReduction>
 std::size_t extremeIndex (const float* left, const float* right, std::size_t n, float start) noexcept
 {
@@ -89,33 +84,34 @@ std::size_t extremeIndex (const float* left, const float* right, std::size_t n, 
     };
 
     Lanes best = broadcast (start);
+    LaneBits bestAt{}, at{};
+    for (std::size_t j = 0; j < width; ++j)
+        at[j] = static_cast<std::int32_t> (j);
     std::size_t i = 0;
-    for (; i + width <= n; i += width)
+    for (; i + width <= n; i += width, at += static_cast<std::int32_t> (width))
     {
         const Lanes k = key (load (left + i), load (right + i));
-        best = beats (k, best) ? k : best;
+        const LaneBits wins = beats (k, best);
+        best = wins ? k : best;
+        bestAt = wins ? at : bestAt;
     }
     float extreme = start;
     for (std::size_t j = 0; j < width; ++j)
         extreme = beats (best[j], extreme) ? best[j] : extreme;
+    std::size_t index = n;
+    if (beats (extreme, start))
+        for (std::size_t j = 0; j < width; ++j)
+            if (best[j] == extreme)
+                index = std::min (index, static_cast<std::size_t> (bestAt[j]));
     for (; i < n; ++i)
     {
         const float k = key (left[i], right[i]);
-        extreme = beats (k, extreme) ? k : extreme;
+        if (beats (k, extreme))
+        {
+            extreme = k;
+            index = i;
+        }
     }
-    if (!beats (extreme, start))
-        return n;
-
-    const Lanes target = broadcast (extreme);
-    std::size_t from = 0;
-    for (; from + width <= n; from += width)
-    {
-        if (anySet (key (load (left + from), load (right + from)) == target))
-            break;
-    }
-    for (i = from; i < n; ++i)
-        if (key (left[i], right[i]) == extreme)
-            return i;
-    return n;
+    return index;
 }
 } // namespace Zorv::BlockPeaks

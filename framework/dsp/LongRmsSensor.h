@@ -65,18 +65,45 @@ public:
     {
         for (int i = 0; i < n;)
         {
-            const int run = std::min (n - i, std::max (blockLength.load() - sampleIndex, 1));
+            const int run = runLength (n - i);
             addRun (x + i, run);
             endRun (run);
             i += run;
         }
     }
 
-    // A square as the sums take it: a NaN counts as silence.
+    // How many of n samples the block under way still takes (at least one).
+    int runLength (int n) const { return std::min (n, std::max (blockLength.load() - sampleIndex, 1)); }
+
+    // Adds x[0 .. run) at the block's positions from sampleIndex, run at most
+    // runLength(): single lanes up to a whole group, then whole groups, then
+    // the rest; endRun() closes the run.
+    void addRun (const float* x, int run)
+    {
+        const int misaligned = sampleIndex % lanes;
+        const int head = misaligned == 0 ? 0 : std::min (run, lanes - misaligned);
+        for (int k = 0; k < head; ++k)
+            partialSums[static_cast<std::size_t> (misaligned + k)] += square (x[k]);
+        const int groups = (run - head) / lanes;
+        addGroups (partialSums, x + head, groups);
+        for (int k = head + groups * lanes, lane = 0; k < run; ++k, ++lane)
+            partialSums[static_cast<std::size_t> (lane)] += square (x[k]);
+    }
+
+    void endRun (int run)
+    {
+        sampleIndex += run;
+        if (sampleIndex >= blockLength.load())
+            completeBlock();
+    }
+
+    // A square as the sums take it: a NaN counts as silence. Squares are
+    // never negative, so this is the larger of 0 and the square, one
+    // instruction where the CPU has a maximum that prefers 0 to a NaN.
     static float square (float x)
     {
         const float q = x * x;
-        return std::isnan (q) ? 0.0f : q;
+        return 0.0f < q ? q : 0.0f;
     }
 
     void update() override
@@ -113,20 +140,6 @@ public:
 private:
     std::int32_t windowBlocks() const { return std::clamp<std::int32_t> (numBlocks.load(), 1, B); }
 
-    // Adds x[0 .. run) at the block's positions from sampleIndex: single
-    // lanes up to a whole group, then whole groups, then the rest.
-    void addRun (const float* x, int run)
-    {
-        int k = 0;
-        for (; k < run && (sampleIndex + k) % lanes != 0; ++k)
-            partialSums[static_cast<std::size_t> ((sampleIndex + k) % lanes)] += square (x[k]);
-        const int groups = (run - k) / lanes;
-        addGroups (partialSums, x + k, groups);
-        k += groups * lanes;
-        for (std::size_t lane = 0; k < run; ++k, ++lane)
-            partialSums[lane] += square (x[k]);
-    }
-
     // The sums in a local copy, which the compiler keeps in vector registers.
     static void addGroups (std::array<float, lanes>& partial, const float* x, int groups)
     {
@@ -135,14 +148,6 @@ private:
             for (std::size_t lane = 0; lane < lanes; ++lane)
                 sums[lane] += square (x[lane]);
         partial = sums;
-    }
-
-    // Closes a run of run samples from sampleIndex.
-    void endRun (int run)
-    {
-        sampleIndex += run;
-        if (sampleIndex >= blockLength.load())
-            completeBlock();
     }
 
     void completeBlock()
@@ -165,7 +170,7 @@ private:
     void rebuildTotal()
     {
         float total = 0.0f;
-        for (std::int32_t i = 0; i < windowBlocks(); ++i)
+        for (std::int32_t i = 0, count = windowBlocks(); i < count; ++i)
             total += blockSums[i];
         totalSum = total;
     }
@@ -181,10 +186,27 @@ public:
         this->right.add ({x.right});
     }
 
+    // Channels fed and reset together have their blocks lined up and then
+    // share the runs; otherwise each is fed on its own.
     void addBlock (const float* left, const float* right, int n)
     {
-        this->left.addBlock (left, n);
-        this->right.addBlock (right, n);
+        auto& l = this->left;
+        auto& r = this->right;
+        if (l.sampleIndex != r.sampleIndex || l.blockLength.load() != r.blockLength.load())
+        {
+            l.addBlock (left, n);
+            r.addBlock (right, n);
+            return;
+        }
+        for (int i = 0; i < n;)
+        {
+            const int run = l.runLength (n - i);
+            l.addRun (left + i, run);
+            r.addRun (right + i, run);
+            l.endRun (run);
+            r.endRun (run);
+            i += run;
+        }
     }
 };
 } // namespace Zorv
