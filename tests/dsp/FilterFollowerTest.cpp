@@ -11,7 +11,7 @@
 #include "dsp/PeakSensors.h"
 
 #include "BlockForm.h"
-#include "Heap.h"
+#include "FilterPairRig.h"
 
 #include <gtest/gtest.h>
 
@@ -24,24 +24,8 @@
 
 namespace filterFollower
 {
-using Zorv::Biquad::EqBandStereo;
-using Sensor = Zorv::PeakHoldSensorStereo<15360>;
-
-struct Rig
-{
-    EqBandStereo first, second;
-    Zorv::Test::Heap<Sensor> sensor;
-
-    Rig (float highPassHz, float boostDb, float releaseMs)
-    {
-        first.settings = {Zorv::Biquad::Shape::HighPass, highPassHz, 0.0f, 0.707f};
-        second.settings = {Zorv::Biquad::Shape::Bell, 3000.0f, boostDb, 0.707f};
-        first.reset (48000.0f);
-        second.reset (48000.0f);
-        sensor->envelopeReleaseMs = releaseMs;
-        sensor->reset (48000.0f);
-    }
-};
+using Rig = Zorv::Test::FilterPairRig;
+using Sensor = Rig::Sensor;
 
 std::vector<float> signal (unsigned seed)
 {
@@ -91,14 +75,7 @@ TEST (FilterFollower, PeakSensorInTheSeriesLoopGivesThePerSampleBits)
         int recoveries = 0, nonFiniteEnvelopes = 0;
         for (std::size_t i = 0; i < left.size(); ++i)
         {
-            auto y = reference.second.process (reference.first.process ({left[i], right[i]}));
-            if (!std::isfinite (y.left) || !std::isfinite (y.right))
-            {
-                ++recoveries;
-                reference.first.reset (48000.0f);
-                reference.second.reset (48000.0f);
-                y = {};
-            }
+            const auto y = reference.filter ({left[i], right[i]}, recoveries);
             const float unchecked = Zorv::PeakSensorMono::followUnchecked (
                 reference.sensor->left.releaseCoef, reference.sensor->left.envelope, y.left);
             nonFiniteEnvelopes += std::isfinite (unchecked) ? 0 : 1;
@@ -109,21 +86,7 @@ TEST (FilterFollower, PeakSensorInTheSeriesLoopGivesThePerSampleBits)
             ASSERT_EQ (bitsOf (envRight[i]), bitsOf (e.right)) << what << ", sample " << i;
         }
         EXPECT_GE (recoveries, 3) << what;
-        for (const auto& [a, b] :
-             {std::pair{&block.first, &reference.first}, std::pair{&block.second, &reference.second}})
-        {
-            EXPECT_EQ (a->leftState, b->leftState) << what;
-            EXPECT_EQ (a->rightState, b->rightState) << what;
-        }
-        for (const auto& [a, b] : {std::pair{&block.sensor->left, &reference.sensor->left},
-                                   std::pair{&block.sensor->right, &reference.sensor->right}})
-        {
-            EXPECT_EQ (bitsOf (a->envelope), bitsOf (b->envelope)) << what;
-            EXPECT_EQ (bitsOf (a->heldPeak), bitsOf (b->heldPeak)) << what;
-            EXPECT_EQ (a->writeIndex, b->writeIndex) << what;
-            EXPECT_EQ (a->holdCounter, b->holdCounter) << what;
-            EXPECT_EQ (std::memcmp (a->envelopeRing, b->envelopeRing, sizeof a->envelopeRing), 0) << what;
-        }
+        Zorv::Test::expectSameStates (block, reference, what);
         EXPECT_EQ (nonFiniteEnvelopes > 0, s.envelopeTurnsNonFinite) << what;
     }
 }

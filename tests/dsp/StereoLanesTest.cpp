@@ -9,7 +9,7 @@
 #include "dsp/PeakSensors.h"
 
 #include "BlockForm.h"
-#include "Heap.h"
+#include "FilterPairRig.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,8 @@ namespace stereoLanes
 {
 using Zorv::Biquad::EqBandStereo;
 using Zorv::Math::detail::bitsOf;
-using Sensor = Zorv::PeakHoldSensorStereo<15360>;
+using Rig = Zorv::Test::FilterPairRig;
+using Sensor = Rig::Sensor;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -145,22 +146,6 @@ void runForm (Form form, EqBandStereo& first, EqBandStereo& second, const float*
     Zorv::Biquad::detail::inSeriesInScalars (first, second, inLeft, inRight, outLeft, outRight, n, follower);
 }
 
-struct Rig
-{
-    EqBandStereo first, second;
-    Zorv::Test::Heap<Sensor> sensor;
-
-    Rig (float highPassHz, float boostDb, float releaseMs)
-    {
-        first.settings = {Zorv::Biquad::Shape::HighPass, highPassHz, 0.0f, 0.707f};
-        second.settings = {Zorv::Biquad::Shape::Bell, 3000.0f, boostDb, 0.707f};
-        first.reset (48000.0f);
-        second.reset (48000.0f);
-        sensor->envelopeReleaseMs = releaseMs;
-        sensor->reset (48000.0f);
-    }
-};
-
 // Bursts that overflow the sections and samples held at the float limit, on
 // top of the block-form signal's silence, steps and non-finite samples.
 std::vector<float> signal (unsigned seed)
@@ -215,14 +200,7 @@ TEST (FilterPairForms, EachFormGivesThePerSampleBits)
                 int recoveries = 0;
                 for (std::size_t i = 0; i < left.size(); ++i)
                 {
-                    auto y = reference.second.process (reference.first.process ({left[i], right[i]}));
-                    if (!std::isfinite (y.left) || !std::isfinite (y.right))
-                    {
-                        ++recoveries;
-                        reference.first.reset (48000.0f);
-                        reference.second.reset (48000.0f);
-                        y = {};
-                    }
+                    const auto y = reference.filter ({left[i], right[i]}, recoveries);
                     ASSERT_EQ (bitsOf (filteredLeft[i]), bitsOf (y.left)) << what << ", sample " << i;
                     ASSERT_EQ (bitsOf (filteredRight[i]), bitsOf (y.right)) << what << ", sample " << i;
                     if (!withSensor)
@@ -232,21 +210,7 @@ TEST (FilterPairForms, EachFormGivesThePerSampleBits)
                     ASSERT_EQ (bitsOf (envRight[i]), bitsOf (e.right)) << what << ", sample " << i;
                 }
                 EXPECT_GE (recoveries, 3) << what;
-                for (const auto& [a, b] :
-                     {std::pair{&block.first, &reference.first}, std::pair{&block.second, &reference.second}})
-                {
-                    EXPECT_EQ (a->leftState, b->leftState) << what;
-                    EXPECT_EQ (a->rightState, b->rightState) << what;
-                }
-                for (const auto& [a, b] : {std::pair{&block.sensor->left, &reference.sensor->left},
-                                           std::pair{&block.sensor->right, &reference.sensor->right}})
-                {
-                    EXPECT_EQ (bitsOf (a->envelope), bitsOf (b->envelope)) << what;
-                    EXPECT_EQ (a->writeIndex, b->writeIndex) << what;
-                    EXPECT_EQ (a->holdCounter, b->holdCounter) << what;
-                    EXPECT_EQ (std::memcmp (a->envelopeRing, b->envelopeRing, sizeof a->envelopeRing), 0)
-                        << what;
-                }
+                Zorv::Test::expectSameStates (block, reference, what);
             }
 }
 } // namespace stereoLanes

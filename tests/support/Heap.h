@@ -13,6 +13,8 @@ class Heap
 public:
     T* operator->() { return &box->value; }
     T& operator* () { return box->value; }
+    const T* operator->() const { return &box->value; }
+    const T& operator* () const { return box->value; }
 
 private:
     struct Box
