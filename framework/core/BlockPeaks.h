@@ -8,23 +8,24 @@
 
 namespace Zorv::BlockPeaks
 {
-// Finding a block's peak pair eight pairs at a time. Only comparisons and
+// Finding a block's peak pair four pairs at a time. Only comparisons and
 // selections, which are exact, so every CPU and vector width picks the same
-// pair as a plain loop. The lanes are the compiler's generic vectors, which
-// it builds from what the target has without our naming it: one AVX register
-// in the DSP loop's AVX2 build, two SSE2 or NEON registers otherwise.
-using Lanes = float __attribute__ ((vector_size (32)));
-using LaneBits = std::int32_t __attribute__ ((vector_size (32)));
-constexpr std::size_t width = 8;
+// pair as a plain loop. The lanes are the compiler's generic vectors: SSE2
+// on x86-64, NEON on AArch64, without naming either. (Eight lanes would fill
+// an AVX register in the DSP loop's AVX2 build, but SSE2 builds them from
+// single elements.)
+using Lanes = float __attribute__ ((vector_size (16)));
+using LaneBits = std::int32_t __attribute__ ((vector_size (16)));
+constexpr std::size_t width = 4;
 
-[[gnu::always_inline]] inline Lanes load (const float* x) noexcept
+inline Lanes load (const float* x) noexcept
 {
     Lanes v;
     std::memcpy (&v, x, sizeof v);
     return v;
 }
 
-[[gnu::always_inline]] inline Lanes broadcast (float x) noexcept
+inline Lanes broadcast (float x) noexcept
 {
     Lanes v;
     for (std::size_t j = 0; j < width; ++j)
@@ -32,7 +33,7 @@ constexpr std::size_t width = 8;
     return v;
 }
 
-[[gnu::always_inline]] inline Lanes magnitude (Lanes v) noexcept
+inline Lanes magnitude (Lanes v) noexcept
 {
     return reinterpret_cast<Lanes> (reinterpret_cast<LaneBits> (v) & 0x7fffffff);
 }
@@ -44,7 +45,7 @@ inline float levelKey (float l, float r) noexcept
     const float a = std::fabs (l), b = std::fabs (r);
     return a > b ? a : b;
 }
-[[gnu::always_inline]] inline Lanes levelKey (Lanes l, Lanes r) noexcept
+inline Lanes levelKey (Lanes l, Lanes r) noexcept
 {
     const Lanes a = magnitude (l), b = magnitude (r);
     return a > b ? a : b;
@@ -55,7 +56,7 @@ inline float gainKey (float l, float r) noexcept
 {
     return std::fabs (l) < std::fabs (r) ? l : r;
 }
-[[gnu::always_inline]] inline Lanes gainKey (Lanes l, Lanes r) noexcept
+inline Lanes gainKey (Lanes l, Lanes r) noexcept
 {
     return magnitude (l) < magnitude (r) ? l : r;
 }
