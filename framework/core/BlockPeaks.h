@@ -91,10 +91,12 @@ std::size_t extremeIndex (const float* left, const float* right, std::size_t n, 
     std::size_t i = 0;
     for (; i + width <= n; i += width, at += static_cast<std::int32_t> (width))
     {
+        // The best's chain is one maximum or minimum per step; where it
+        // moved is found beside it.
         const Lanes k = key (load (left + i), load (right + i));
-        const LaneBits wins = beats (k, best);
-        best = wins ? k : best;
-        bestAt = wins ? at : bestAt;
+        const Lanes previous = best;
+        best = beats (k, best) ? k : best;
+        bestAt = best != previous ? at : bestAt;
     }
     float extreme = start;
     for (std::size_t j = 0; j < width; ++j)
