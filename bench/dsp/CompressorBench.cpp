@@ -61,11 +61,7 @@ void runBlocks (benchmark::State& state, Block&& block)
     };
     pass();
     Bench::OutputBits bits;
-    for (std::size_t i = 0; i < n; ++i)
-    {
-        bits.add (outLeft[i]);
-        bits.add (outRight[i]);
-    }
+    bits.addFrames (outLeft, outRight);
     Bench::reportOutputBits (state, bits);
     for (auto _ : state)
     {

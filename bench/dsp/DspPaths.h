@@ -1,5 +1,7 @@
 #pragma once
 
+#include "basics/CpuFeatures.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,6 +37,15 @@ public:
         std::memcpy (&bits, &x, sizeof bits);
         hash = (hash ^ bits) * 16777619u;
     }
+    // A stereo output held in two arrays, frame by frame.
+    void addFrames (const std::vector<float>& left, const std::vector<float>& right) noexcept
+    {
+        for (std::size_t i = 0; i < left.size() && i < right.size(); ++i)
+        {
+            add (left[i]);
+            add (right[i]);
+        }
+    }
     std::uint32_t value() const noexcept { return hash; }
 
 private:
@@ -57,14 +68,6 @@ template <Body body>
 [[gnu::flatten, gnu::target ("avx2,fma")]] void fmaBuild (benchmark::State& state)
 {
     body (state);
-}
-
-// Asked while the benchmarks register, from static constructors: the CPU's
-// features may not have been read yet.
-inline bool cpuHasFma()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #endif
 
@@ -120,7 +123,7 @@ int registerBuilds (const std::string& name, std::initializer_list<std::int64_t>
         for (const auto& build : builds)
         {
 #if defined(__x86_64__)
-            if (build.isFma && !detail::cpuHasFma())
+            if (build.isFma && !cpuHasAvx2Fma())
                 continue;
 #endif
             auto* entry = benchmark::RegisterBenchmark (

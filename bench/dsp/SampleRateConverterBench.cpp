@@ -76,11 +76,7 @@ void SampleRateConverter_Blocks (benchmark::State& state)
     };
     run();
     Bench::OutputBits bits;
-    for (std::size_t i = 0; i < outLeft.size(); ++i)
-    {
-        bits.add (outLeft[i]);
-        bits.add (outRight[i]);
-    }
+    bits.addFrames (outLeft, outRight);
     Bench::reportOutputBits (state, bits);
 
     for (auto _ : state)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "basics/CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -144,19 +146,13 @@ template <bool gainReduction>
 {
     return extremeIndexIn<gainReduction, Lanes<8>> (left, right, n, start);
 }
-
-inline bool cpuHasAvx2() noexcept
-{
-    static const bool has = __builtin_cpu_supports ("avx2");
-    return has;
-}
 #endif
 
 template <bool gainReduction>
 std::size_t extremeIndex (const float* left, const float* right, std::size_t n, float start) noexcept
 {
 #if defined(ZORV_BLOCK_PEAKS_AVX2)
-    if (cpuHasAvx2())
+    if (cpuHasAvx2Fma())
         return extremeIndexAvx2<gainReduction> (left, right, n, start);
 #endif
     return extremeIndexIn<gainReduction, Lanes<4>> (left, right, n, start);

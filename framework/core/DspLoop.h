@@ -1,5 +1,6 @@
 #pragma once
 
+#include "basics/CpuFeatures.h"
 #include "basics/Sample.h"
 #include "core/BypassLine.h"
 #include "core/DspBlock.h"
@@ -170,12 +171,6 @@ template <typename Dsp>
 {
     runStages (dsp, converter, block, inputLine);
 }
-
-inline bool cpuHasFma() noexcept
-{
-    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return has;
-}
 #endif
 } // namespace detail
 
@@ -186,7 +181,7 @@ void runDspBlock (Dsp& dsp, Src::SampleRateConverter& converter, const DspBlock&
                   BypassLine* inputLine = nullptr)
 {
 #if defined(ZORV_DSP_FMA_BUILD)
-    if (detail::cpuHasFma())
+    if (cpuHasAvx2Fma())
     {
         detail::runDspFma (dsp, converter, block, inputLine);
         return;

@@ -98,8 +98,8 @@ public:
     }
 
     // A square as the sums take it: a NaN counts as silence. Squares are
-    // never negative, so this is the larger of 0 and the square, one
-    // instruction where the CPU has a maximum that prefers 0 to a NaN.
+    // never negative, so this is the larger of 0 and the square, which a NaN
+    // never is: one comparison and a selection, which vectorise.
     static float square (float x)
     {
         const float q = x * x;

@@ -12,6 +12,8 @@
 // function marked ZORV_LANES_TARGET, so that they inline into it. AArch64
 // always has them. Elsewhere there is none, and callers keep their scalar loops.
 
+#include "basics/CpuFeatures.h"
+
 #include <cstddef>
 
 #if defined(__x86_64__)
@@ -85,8 +87,7 @@ struct Native
 
 inline bool available() noexcept
 {
-    static const bool has = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    return has;
+    return cpuHasAvx2Fma();
 }
 #elif defined(__aarch64__)
 #define ZORV_STEREO_LANES 1

@@ -61,7 +61,7 @@ TEST (BlockPeaks, EveryLaneWidthFindsThePairOfTheRunningSearch)
     expectRunningIndex<false> (extremeIndexIn<false, Lanes<4>>, "four");
     expectRunningIndex<true> (extremeIndexIn<true, Lanes<4>>, "four");
 #if defined(ZORV_BLOCK_PEAKS_AVX2)
-    if (!cpuHasAvx2())
+    if (!Zorv::cpuHasAvx2Fma())
         GTEST_SKIP() << "this CPU has no AVX2";
     expectRunningIndex<false> (extremeIndexAvx2<false>, "eight");
     expectRunningIndex<true> (extremeIndexAvx2<true>, "eight");

@@ -233,7 +233,7 @@ TEST (CompressorBlock, EveryPathGivesThePerSampleBits)
                                           { Zorv::detail::runDspBaseline (rig.dsp, rig.converter, block); });
             EXPECT_TRUE (sameBits (reference, baseline)) << describe (first, second, layout);
 #if defined(ZORV_DSP_FMA_BUILD)
-            if (Zorv::detail::cpuHasFma())
+            if (Zorv::cpuHasAvx2Fma())
             {
                 const auto fused = render (first, second, layout,
                                            [] (Rig& rig, const Zorv::DspBlock& block)

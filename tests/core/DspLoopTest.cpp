@@ -200,7 +200,7 @@ TEST (DspLoop, BlockFormOfADspClassGivesItsPerSampleBits)
 // sums, in vectors twice as wide, too.
 TEST (DspLoop, TheFusedMultiplyAddBuildGivesTheBaselineBits)
 {
-    if (!Zorv::detail::cpuHasFma())
+    if (!Zorv::cpuHasAvx2Fma())
         GTEST_SKIP() << "this CPU has no fused multiply-add";
     for (const auto& layout : layouts)
     {
