@@ -11,8 +11,8 @@ namespace Zorv
 // given and hold what process() would be given: the cleaned samples at the
 // host rate, but with oversampling the interpolator's sub-samples, which an
 // input near the float limit can take to infinity. numSamples is at most
-// maxSamples, and sideChain, when given, holds
-// the finite value sideChainSample would have for each sample (without it,
+// maxSamples, and sideChain, given to a class that declares takesSideChain,
+// holds the finite value sideChainSample would have for each sample (without it,
 // sideChainSample keeps its value). The outputs, peaks and state must be
 // those numSamples calls of process() would leave; the loop sets
 // sideChainSample to the last value after the block.

@@ -32,6 +32,16 @@ struct ProcessesBlocks<
 {
 };
 
+template <typename Dsp, typename = void>
+struct TakesSideChain : std::false_type
+{
+};
+template <typename Dsp>
+struct TakesSideChain<Dsp, std::void_t<decltype (Dsp::takesSideChain)>>
+    : std::bool_constant<Dsp::takesSideChain>
+{
+};
+
 // The block loop for a DSP class with processBlock(): the host's block in
 // pieces of at most DspBlock::maxSamples, or the converter's sub-sample blocks.
 template <typename Dsp>
@@ -105,14 +115,19 @@ template <typename Dsp>
     }
 }
 
+// Only a DSP class that declares takesSideChain is handed the side chain: for
+// the others it would be cleaned every block for nothing.
 template <typename Dsp>
 [[gnu::always_inline]] inline void runDsp (Dsp& dsp, Src::SampleRateConverter& converter,
                                            const DspBlock& block)
 {
+    DspBlock own = block;
+    if constexpr (!TakesSideChain<Dsp>::value)
+        own.sideChain = nullptr;
     if constexpr (ProcessesBlocks<Dsp>::value)
-        runDspBlocks (dsp, converter, block);
+        runDspBlocks (dsp, converter, own);
     else
-        runDspSamples (dsp, converter, block);
+        runDspSamples (dsp, converter, own);
 }
 
 // The stages around the DSP object, each over the whole block so that they

@@ -2,7 +2,6 @@
 
 #include "core/KvPluginStateBlob.h"
 #include "core/Names.h"
-#include "ui/KvPluginAudioProcessorEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -274,15 +273,4 @@ void KvPluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     valueTreeState.replaceState (tree);
     restoreRequests.fetch_add (1, std::memory_order_release);
-}
-
-//==============================================================================
-juce::AudioProcessorEditor* KvPluginAudioProcessor::createEditor()
-{
-    return new KvPluginAudioProcessorEditor (*this);
-}
-
-bool KvPluginAudioProcessor::hasEditor() const
-{
-    return true;
 }

@@ -91,6 +91,9 @@ public:
     std::vector<OptionsSpec> radioButtonSets;
     std::vector<MeterSpec> meters;
     float tempo = 0.0f;
+    // The side-chain input's sample, cleaned, set before each process() call
+    // for a DSP class that declares `static constexpr bool takesSideChain =
+    // true`; the loop leaves it alone for the others.
     float sideChainSample = 0.0f;
     std::atomic<bool> uiDirty{false};
     bool ready = false;

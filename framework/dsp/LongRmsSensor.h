@@ -27,6 +27,9 @@ namespace Zorv
 // and since the order depends on positions alone, feeding samples one by one
 // or a block at a time gives the same bits.
 template <int B, int S>
+class LongRmsSensorStereo;
+
+template <int B, int S>
 class LongRmsSensorMono : public ComponentBase<Mono<float>>
 {
     static_assert (B >= 1 && S >= 1);
@@ -57,44 +60,17 @@ public:
     void add (Mono<float> x)
     {
         partialSums[static_cast<std::size_t> (sampleIndex % lanes)] += square (x.value);
-        endRun (1);
+        if (++sampleIndex >= blockLength.load())
+            completeBlock();
     }
 
     // Feeds n samples: the same sums in the same order as n calls of add().
     void addBlock (const float* x, int n)
     {
-        for (int i = 0; i < n;)
-        {
-            const int run = runLength (n - i);
-            addRun (x + i, run);
-            endRun (run);
-            i += run;
-        }
-    }
-
-    // How many of n samples the block under way still takes (at least one).
-    int runLength (int n) const { return std::min (n, std::max (blockLength.load() - sampleIndex, 1)); }
-
-    // Adds x[0 .. run) at the block's positions from sampleIndex, run at most
-    // runLength(): single lanes up to a whole group, then whole groups, then
-    // the rest; endRun() closes the run.
-    void addRun (const float* x, int run)
-    {
-        const int misaligned = sampleIndex % lanes;
-        const int head = misaligned == 0 ? 0 : std::min (run, lanes - misaligned);
-        for (int k = 0; k < head; ++k)
-            partialSums[static_cast<std::size_t> (misaligned + k)] += square (x[k]);
-        const int groups = (run - head) / lanes;
-        addGroups (partialSums, x + head, groups);
-        for (int k = head + groups * lanes, lane = 0; k < run; ++k, ++lane)
-            partialSums[static_cast<std::size_t> (lane)] += square (x[k]);
-    }
-
-    void endRun (int run)
-    {
-        sampleIndex += run;
-        if (sampleIndex >= blockLength.load())
-            completeBlock();
+        sampleIndex = forEachRun (
+            blockLength.load(), sampleIndex, n,
+            [this, x] (std::int32_t index, int from, int run) { addRun (partialSums, index, x + from, run); },
+            [this] { completeBlock(); });
     }
 
     // A square as the sums take it: a NaN counts as silence. Squares are
@@ -138,18 +114,47 @@ public:
     }
 
 private:
-    std::int32_t windowBlocks() const { return std::clamp<std::int32_t> (numBlocks.load(), 1, B); }
+    template <int, int>
+    friend class LongRmsSensorStereo;
 
-    // The sums in a local copy, which the compiler keeps in vector registers.
-    static void addGroups (std::array<float, lanes>& partial, const float* x, int groups)
+    // Splits n samples, the first at position index of the block under way,
+    // into runs that end where a block ends: addRun(index, from, run) for each
+    // and closeBlock() after each that ends a block. Returns the position after.
+    template <typename AddRun, typename CloseBlock>
+    static std::int32_t forEachRun (std::int32_t length, std::int32_t index, int n, AddRun&& addRun,
+                                    CloseBlock&& closeBlock)
     {
-        auto sums = partial;
-        for (int g = 0; g < groups; ++g, x += lanes)
-            for (std::size_t lane = 0; lane < lanes; ++lane)
-                sums[lane] += square (x[lane]);
-        partial = sums;
+        for (int i = 0; i < n;)
+        {
+            const int run = std::min (n - i, std::max (length - index, 1));
+            addRun (index, i, run);
+            index += run;
+            i += run;
+            if (index >= length)
+            {
+                closeBlock();
+                index = 0;
+            }
+        }
+        return index;
     }
 
+    // Adds x[0 .. run) at the block's positions from index, run not past the
+    // block's end: single lanes up to a whole group, then whole groups, then
+    // the rest.
+    static void addRun (std::array<float, lanes>& partial, std::int32_t index, const float* x, int run)
+    {
+        const int misaligned = index % lanes;
+        const int head = misaligned == 0 ? 0 : std::min (run, lanes - misaligned);
+        for (int k = 0; k < head; ++k)
+            partial[static_cast<std::size_t> (misaligned + k)] += square (x[k]);
+        const int groups = (run - head) / lanes;
+        addGroups (partial, x + head, groups);
+        for (int k = head + groups * lanes, lane = 0; k < run; ++k, ++lane)
+            partial[static_cast<std::size_t> (lane)] += square (x[k]);
+    }
+
+    // Closes the block under way (sampleIndex is then 0).
     void completeBlock()
     {
         const auto& p = partialSums;
@@ -162,6 +167,18 @@ private:
             return;
         blockIndex = 0;
         rebuildTotal();
+    }
+
+    std::int32_t windowBlocks() const { return std::clamp<std::int32_t> (numBlocks.load(), 1, B); }
+
+    // The sums in a local copy, which the compiler keeps in vector registers.
+    static void addGroups (std::array<float, lanes>& partial, const float* x, int groups)
+    {
+        auto sums = partial;
+        for (int g = 0; g < groups; ++g, x += lanes)
+            for (std::size_t lane = 0; lane < lanes; ++lane)
+                sums[lane] += square (x[lane]);
+        partial = sums;
     }
 
     // Once a window, the running total is summed afresh from the ring so that
@@ -190,6 +207,7 @@ public:
     // share the runs; otherwise each is fed on its own.
     void addBlock (const float* left, const float* right, int n)
     {
+        using Mono = LongRmsSensorMono<B, S>;
         auto& l = this->left;
         auto& r = this->right;
         if (l.sampleIndex != r.sampleIndex || l.blockLength.load() != r.blockLength.load())
@@ -198,15 +216,18 @@ public:
             r.addBlock (right, n);
             return;
         }
-        for (int i = 0; i < n;)
-        {
-            const int run = l.runLength (n - i);
-            l.addRun (left + i, run);
-            r.addRun (right + i, run);
-            l.endRun (run);
-            r.endRun (run);
-            i += run;
-        }
+        l.sampleIndex = r.sampleIndex = Mono::forEachRun (
+            l.blockLength.load(), l.sampleIndex, n,
+            [&] (std::int32_t index, int from, int run)
+            {
+                Mono::addRun (l.partialSums, index, left + from, run);
+                Mono::addRun (r.partialSums, index, right + from, run);
+            },
+            [&]
+            {
+                l.completeBlock();
+                r.completeBlock();
+            });
     }
 };
 } // namespace Zorv

@@ -11,6 +11,18 @@ constexpr std::uint32_t black = 0xff000000u;
 constexpr std::uint32_t white = 0xffffffffu;
 } // namespace
 
+// The processor's editor is made here, where the editor is known, so that the
+// processor does not depend on the editor.
+juce::AudioProcessorEditor* KvPluginAudioProcessor::createEditor()
+{
+    return new KvPluginAudioProcessorEditor (*this);
+}
+
+bool KvPluginAudioProcessor::hasEditor() const
+{
+    return true;
+}
+
 KvPluginAudioProcessorEditor::KvPluginAudioProcessorEditor (KvPluginAudioProcessor& p)
     : juce::AudioProcessorEditor (p), audioProcessor (p), meterGroup (p.plugin.uiSpec, p.plugin.meters)
 {

@@ -23,6 +23,8 @@
 class kvCompressor : public Zorv::Plugin
 {
 public:
+    static constexpr bool takesSideChain = true; // its external key
+
     kvCompressor()
     {
         scHighPass.settings.shape = Zorv::Biquad::Shape::HighPass;

@@ -24,6 +24,8 @@
 class kvGate : public Zorv::Plugin
 {
 public:
+    static constexpr bool takesSideChain = true; // its external key
+
     kvGate()
     {
         gateSc.attackMs = 0.1f;

@@ -23,6 +23,8 @@ constexpr int length = 4096;
 class SampleBySample : public Zorv::Plugin
 {
 public:
+    static constexpr bool takesSideChain = true;
+
     SampleBySample() { finaliseSpecs(); }
 
     Zorv::Stereo<float> process (Zorv::Stereo<float> x) override
@@ -138,6 +140,8 @@ std::vector<float> renderBlocks (const Layout& layout, Run&& run, bool withMeter
 }
 
 // The DSP object through the converter's per-sample form and virtual calls.
+// Only a class that takes the side chain is given it, so the sideChainSample
+// that outcome() compares stays 0 for the others.
 template <typename Dsp>
 std::vector<float> renderPerSample (const Layout& layout)
 {
@@ -146,7 +150,7 @@ std::vector<float> renderPerSample (const Layout& layout)
     const auto sideChain = noise (3);
     for (std::size_t i = 0; i < std::size_t (length); ++i)
     {
-        if (layout.sideChain)
+        if (layout.sideChain && Zorv::detail::TakesSideChain<Dsp>::value)
             rig.dsp.sideChainSample = sideChain[i];
         const auto y = rig.converter.process ({left[i], layout.mono ? left[i] : right[i]});
         left[i] = y.left;
@@ -190,6 +194,8 @@ TEST (DspLoop, GivesTheBitsOfTheDspObjectDrivenSampleBySample)
 TEST (DspLoop, BlockFormOfADspClassGivesItsPerSampleBits)
 {
     static_assert (Zorv::detail::ProcessesBlocks<levelDemo>::value);
+    static_assert (!Zorv::detail::TakesSideChain<levelDemo>::value &&
+                   Zorv::detail::TakesSideChain<kvCompressor>::value);
     expectBlockLoopGivesPerSampleBits<levelDemo>();
     expectBlockLoopGivesPerSampleBits<kvCompressor>();
 }

@@ -9,6 +9,8 @@
 class testRig : public Zorv::Plugin
 {
 public:
+    static constexpr bool takesSideChain = true;
+
     testRig()
     {
         knobGroups.push_back ({"Low Mid",
