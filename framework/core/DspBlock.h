@@ -12,8 +12,8 @@ namespace Zorv
 // host rate, but with oversampling the interpolator's sub-samples, which an
 // input near the float limit can take to infinity. numSamples is at most
 // maxSamples, and sideChain, given to a class that declares takesSideChain,
-// holds the finite value sideChainSample would have for each sample (without it,
-// sideChainSample keeps its value). The outputs, peaks and state must be
+// holds the finite value sideChainSample would have for each sample (without
+// it, sideChainSample keeps its value). The outputs, peaks and state must be
 // those numSamples calls of process() would leave; the loop sets
 // sideChainSample to the last value after the block.
 struct DspBlock

@@ -32,6 +32,7 @@ struct ProcessesBlocks<
 {
 };
 
+// Whether Dsp reads the side chain: `static constexpr bool takesSideChain = true`.
 template <typename Dsp, typename = void>
 struct TakesSideChain : std::false_type
 {
