@@ -37,8 +37,8 @@ public:
                                        {&band.q, "Q", "", 0.5f, 10.0f, 1.0f},
                                        {&sc.thresholdDb, "Thresh", " dB", -60.0f, 0.0f},
                                        {&sc.ratio, "Ratio", "", 1.0f, 20.0f, 2.0f},
-                                       {&sc.attackMs, "Attack", " ms", 0.01f, 200.0f, 5.0f, false, false},
-                                       {&sc.releaseMs, "Release", " ms", 0.1f, 800.0f, 100.0f, false, false},
+                                       {&attackMs[k], "Attack", " ms", 0.01f, 200.0f, 5.0f, false, false},
+                                       {&releaseMs[k], "Release", " ms", 0.1f, 800.0f, 100.0f, false, false},
                                    }});
         }
         smallKnobs = {
@@ -102,13 +102,11 @@ public:
             auto& settings = sideChains[k].settings;
             const float freq = bands[k].settings.freq;
             bandWeight[k] = Zorv::Math::exp (0.05f * ln10 * bands[k].settings.gainDb);
-            if (relative)
-            {
-                // Milliseconds per period times the multiple, written where the
-                // band's "Attack" and "Release" knobs point.
-                settings.attackMs = relativeAttack * 1000.0f / freq;
-                settings.releaseMs = relativeRelease * 1000.0f / freq;
-            }
+            // "Relative" takes milliseconds per period times the multiple and
+            // leaves the knobs' own times, which "Variable" always uses, as
+            // the host and the saved state hold them.
+            settings.attackMs = relative ? relativeAttack * 1000.0f / freq : attackMs[k];
+            settings.releaseMs = relative ? relativeRelease * 1000.0f / freq : releaseMs[k];
             auto& members = knobGroups[std::size_t (k)].members;
             members[attackMember].active = !relative;
             members[releaseMember].active = !relative;
@@ -142,6 +140,9 @@ public:
     Zorv::Biquad::EqBandStereo bands[numBands];
     Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, true> sideChains[numBands];
     float bandWeight[numBands]{1.0f, 1.0f, 1.0f, 1.0f}; // 10^(gainDb / 20)
+    // The bands' "Attack" and "Release" knobs: the side chains' times in "Variable".
+    float attackMs[numBands]{0.1f, 0.1f, 0.1f, 0.1f};
+    float releaseMs[numBands]{100.0f, 100.0f, 100.0f, 100.0f};
     bool solo[numBands]{};
     bool bandBypass[numBands]{};
     float relativeAttack = 0.25f; // periods

@@ -153,17 +153,57 @@ TEST (DynamicEqTiming, VariableTimesFollowTheBandsKnobs)
             }
 }
 
-// Switching to "Variable" leaves in a band's times what "Relative" computed
-// last, until its knobs are set again.
-TEST (DynamicEqTiming, SwitchingToVariableKeepsTheLastRelativeTimes)
+// "Variable" times are the knobs' whatever "Relative" computed before: a band
+// switched there renders as one that was never relative, and as the state it
+// saves when restored. Each band compresses loud noise, with times unlike any
+// band's relative ones; the silence before the noise leaves every side chain
+// at rest while the modes change, so the renders agree bit for bit.
+TEST (DynamicEqTiming, SwitchingToVariableUsesTheKnobsTimes)
 {
-    const double rate = 48000.0, periodMs = 1000.0 / 12000.0;
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512, silentBlocks = 4, switchAt = 2;
+    Settings settings{{"Relative_Att", 4.0}, {"Relative_Rel", 16.0}};
     for (int band = 0; band < 4; ++band)
+        settings.insert (settings.end(), {{knob (band, "Thresh"), -30.0},
+                                          {knob (band, "Ratio"), 20.0},
+                                          {knob (band, "Attack"), 1.3},
+                                          {knob (band, "Release"), 7.0}});
+    const auto noise = DynamicEqHost::noise (0.5, 40 * blockSize, rate, 3);
+    const auto input = DynamicEqHost::makeAudio (
+        2, noise.samples.getNumSamples(), rate,
+        [&] (int c, int i) { return i < silentBlocks * blockSize ? 0.0f : noise.samples.getSample (c, i); });
+
+    Zorv::Host::RenderSettings switched;
+    switched.sampleRate = rate;
+    switched.blockSize = blockSize;
+    switched.settings = settings;
+    switched.timedSettings = {{switchAt, {"rb:Att/Rel:Variable", 1.0}},
+                              {switchAt, {"rb:Att/Rel:Relative", 0.0}}};
+    auto switcher = DynamicEqHost::load();
+    ASSERT_NE (switcher, nullptr);
+    juce::String error;
+    const auto fromRelative = Zorv::Host::render (*switcher, input, nullptr, switched, error);
+    ASSERT_TRUE (fromRelative.has_value()) << error;
+
+    DynamicEqHost::Options variable;
+    variable.sampleRate = rate;
+    variable.blockSize = blockSize;
+    variable.settings =
+        DynamicEqHost::plus (settings, {{"rb:Att/Rel:Variable", 1.0}, {"rb:Att/Rel:Relative", 0.0}});
+    const auto fresh = DynamicEqHost::render (input, variable);
     {
-        SCOPED_TRACE (where (band, rate));
-        const auto t = measure (band, rate, {{"Relative_Att", 4.0}, {"Relative_Rel", 16.0}},
-                                {{2, {"rb:Att/Rel:Variable", 1.0}}, {2, {"rb:Att/Rel:Relative", 0.0}}});
-        EXPECT_NEAR (t.attackMs, 4 * periodMs, 0.005 * 4 * periodMs);
-        EXPECT_NEAR (t.releaseMs, 16 * periodMs, 0.005 * 16 * periodMs);
+        SCOPED_TRACE ("switched from Relative against a fresh instance in Variable");
+        DynamicEqHost::expectSameSamples (fresh.audio.samples, fromRelative->samples);
     }
+
+    auto restored = DynamicEqHost::load();
+    ASSERT_NE (restored, nullptr);
+    restored->setState (switcher->getState());
+    Zorv::Host::RenderSettings plain;
+    plain.sampleRate = rate;
+    plain.blockSize = blockSize;
+    const auto fromState = Zorv::Host::render (*restored, input, nullptr, plain, error);
+    ASSERT_TRUE (fromState.has_value()) << error;
+    SCOPED_TRACE ("switched from Relative against its saved state restored");
+    DynamicEqHost::expectSameSamples (fromState->samples, fromRelative->samples);
 }
