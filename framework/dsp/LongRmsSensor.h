@@ -207,15 +207,29 @@ public:
     // share the runs; otherwise each is fed on its own.
     void addBlock (const float* left, const float* right, int n)
     {
+        if (linedUp())
+        {
+            addLinedUp (left, right, n, [] {});
+            return;
+        }
+        this->left.addBlock (left, n);
+        this->right.addBlock (right, n);
+    }
+
+    bool linedUp() const
+    {
+        return this->left.sampleIndex == this->right.sampleIndex &&
+               this->left.blockLength.load() == this->right.blockLength.load();
+    }
+
+    // addBlock() for channels whose blocks line up, calling onBlockEnd() each
+    // time both have completed a block, where their readings move.
+    template <typename OnBlockEnd>
+    void addLinedUp (const float* left, const float* right, int n, OnBlockEnd&& onBlockEnd)
+    {
         using Mono = LongRmsSensorMono<B, S>;
         auto& l = this->left;
         auto& r = this->right;
-        if (l.sampleIndex != r.sampleIndex || l.blockLength.load() != r.blockLength.load())
-        {
-            l.addBlock (left, n);
-            r.addBlock (right, n);
-            return;
-        }
         l.sampleIndex = r.sampleIndex = Mono::forEachRun (
             l.blockLength.load(), l.sampleIndex, n,
             [&] (std::int32_t index, int from, int run)
@@ -227,6 +241,7 @@ public:
             {
                 l.completeBlock();
                 r.completeBlock();
+                onBlockEnd();
             });
     }
 };

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "basics/Math.h"
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/LongRmsSensor.h"
 
+#include <cstddef>
 #include <cstdint>
 
 // A meter that passes the audio untouched: "Peak" shows the input's sample
@@ -39,6 +41,30 @@ public:
             rmsReading = readRms();
         updatePeakLevel (1, rmsReading);
         return in;
+    }
+
+    // The block form of process(): the samples' peaks and squares a block
+    // at a time, and the reading's peak from the readings the samples see,
+    // the one from before as long as no block has completed and then each
+    // new one from the sample that completes its block.
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        if (!rmsDetector.linedUp())
+        {
+            for (std::size_t i = 0; i < n; ++i)
+                process ({block.left[i], block.right[i]});
+            return;
+        }
+        updatePeakLevels (0, block.left, block.right, n);
+        if (n > 0 && rmsDetector.left.sampleIndex + 1 < rmsDetector.left.blockLength.load())
+            updatePeakLevel (1, rmsReading);
+        rmsDetector.addLinedUp (block.left, block.right, block.numSamples,
+                                [this]
+                                {
+                                    rmsReading = readRms();
+                                    updatePeakLevel (1, rmsReading);
+                                });
     }
 
     void update() override
