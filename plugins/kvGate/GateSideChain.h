@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
@@ -77,6 +78,16 @@ public:
             gain = Math::pow (10.0f, smoothedGainDb / 20.0f);
         }
         return {gain, gain};
+    }
+
+    // process() for samples 0 .. n - 1 of a detector, the gains into
+    // gain[i]: the state in a local copy, which the loop keeps in registers.
+    void processBlock (const float* left, const float* right, float* gain, std::size_t n)
+    {
+        Sc run = *this;
+        for (std::size_t i = 0; i < n; ++i)
+            gain[i] = run.Sc::process ({left[i], right[i]}).left;
+        *this = run;
     }
 
     void update() override

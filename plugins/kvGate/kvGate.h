@@ -2,6 +2,7 @@
 
 #include "GateSideChain.h"
 
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 // Stereo noise gate: threshold, range, attack, hold and release; side-chain
@@ -102,6 +104,73 @@ public:
         return updatePeakLevel (1, out);
     }
 
+    // The block form of process(): the lines, the side-chain filters, the
+    // meters and the broadband gain a block at a time; "Ignore" and the
+    // dual-band shelf go sample by sample within it.
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        if (n == 0)
+            return;
+        float* const left = block.left;
+        float* const right = block.right;
+        lookahead.processBlock (left, right, delayed[0], delayed[1], n);
+        updatePeakLevels (0, left, right, n);
+        if (bypass)
+        {
+            std::fill_n (detector[0], n, 0.0f);
+            std::fill_n (detector[1], n, 0.0f);
+            listenDelay.processBlock (detector[0], detector[1], heard[0], heard[1], n);
+            std::copy_n (delayed[0], n, left);
+            std::copy_n (delayed[1], n, right);
+            updatePeakLevels (1, left, right, n);
+            updatePeakLevel (2, {1.0f, 1.0f});
+            return;
+        }
+
+        detectorSourceBlock (block);
+        Zorv::Biquad::processInSeriesClearingNonFinite (scHighPass, scLowPass, detector[0], detector[1],
+                                                        detector[0], detector[1], n);
+        listenDelay.processBlock (detector[0], detector[1], heard[0], heard[1], n);
+        if (scListen)
+        {
+            std::copy_n (heard[0], n, left);
+            std::copy_n (heard[1], n, right);
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+
+        const float* audioLeft = lookaheadActive ? delayed[0] : left;
+        const float* audioRight = lookaheadActive ? delayed[1] : right;
+        if (dualBand)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const Zorv::Stereo<float> d{detector[0][i], detector[1][i]};
+                const float f = gateSc.process (d).left;
+                const float h = hfGateSc.process (d).left;
+                hfShelf.shelfGain = h / f;
+                const auto out = shelve ({audioLeft[i], audioRight[i]}) * f;
+                updatePeakLevel (2, {f, f});
+                updatePeakLevel (3, {h, h});
+                left[i] = out.left;
+                right[i] = out.right;
+            }
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+
+        gateSc.processBlock (detector[0], detector[1], gain, n);
+        updatePeakLevels (2, gain, gain, n);
+        updatePeakLevels (3, gain, gain, n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            left[i] = audioLeft[i] * gain[i];
+            right[i] = audioRight[i] * gain[i];
+        }
+        updatePeakLevels (1, left, right, n);
+    }
+
     void update() override
     {
         for (const char* name : {"Xover", "HF Hold", "HF Release"})
@@ -179,8 +248,45 @@ public:
     // The filtered detector signal, delayed like the audio for SC Listen.
     Zorv::Delay::Long<10, Zorv::Stereo<float>> listenDelay;
 
+    // The block form's working arrays.
+    alignas (64) float delayed[2][Zorv::DspBlock::maxSamples];
+    alignas (64) float detector[2][Zorv::DspBlock::maxSamples]; // the source, then the filtered signal
+    alignas (64) float heard[2][Zorv::DspBlock::maxSamples];
+    alignas (64) float gain[Zorv::DspBlock::maxSamples];
+
 private:
     static float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
+
+    // The detector's source for the block, its non-finite samples as 0, into
+    // detector[]: what filterSideChain() takes sample by sample.
+    void detectorSourceBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        const auto sideChainAt = [&block, this] (std::size_t i)
+        { return block.sideChain != nullptr ? block.sideChain[i] : sideChainSample; };
+        switch (sideChainMode)
+        {
+            case externalMode:
+                for (std::size_t i = 0; i < n; ++i)
+                    detector[0][i] = detector[1][i] = finiteOrZero (sideChainAt (i));
+                return;
+            case ignoreMode:
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    const auto s = ignoreSideChain.process ({sideChainAt (i), sideChainAt (i)}) *
+                                   Zorv::Stereo<float>{block.left[i], block.right[i]};
+                    detector[0][i] = finiteOrZero (s.left);
+                    detector[1][i] = finiteOrZero (s.right);
+                }
+                return;
+            default:
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    detector[0][i] = finiteOrZero (block.left[i]);
+                    detector[1][i] = finiteOrZero (block.right[i]);
+                }
+        }
+    }
 
     Zorv::Stereo<float> detectorSource (Zorv::Stereo<float> in)
     {
