@@ -71,11 +71,12 @@ public:
 
         const float s = std::isfinite (smoothedGainDb) ? smoothedGainDb : 0.0f;
         smoothedGainDb = std::fma (attackCoef, s, (1.0f - attackCoef) * targetGainDb);
-        // A settled gate repeats its gain: the exponential only when it moves.
+        // A settled gate repeats its gain: the exponential only when it moves,
+        // and then the inlined one rather than a call into the library.
         if (smoothedGainDb != gainDbOfGain)
         {
             gainDbOfGain = smoothedGainDb;
-            gain = Math::pow (10.0f, smoothedGainDb / 20.0f);
+            gain = dbToGain (smoothedGainDb);
         }
         return {gain, gain};
     }
