@@ -62,8 +62,9 @@ public:
     // sub-sample: a caller that knows the component's type passes a direct
     // call, which the compiler can then inline into its own loop.
     template <typename Run, typename BeforeHostSample>
-    void process (Run&& run, const float* inLeft, const float* inRight, float* outLeft, float* outRight,
-                  std::size_t count, BeforeHostSample&& beforeHostSample) noexcept
+    [[gnu::always_inline]] void process (Run&& run, const float* inLeft, const float* inRight, float* outLeft,
+                                         float* outRight, std::size_t count,
+                                         BeforeHostSample&& beforeHostSample) noexcept
     {
         for (std::size_t start = 0; start < count; start += chunk)
         {
@@ -148,8 +149,8 @@ private:
     // run through the component and then the decimator; the gain f makes up
     // for the zeros the upsampling inserts.
     template <typename Run>
-    Stereo<float> runAndDecimate (const float* left, const float* right, std::size_t stride,
-                                  Run& run) noexcept
+    [[gnu::always_inline]] Stereo<float> runAndDecimate (const float* left, const float* right,
+                                                         std::size_t stride, Run& run) noexcept
     {
         const std::uint64_t factor = oversamplingFactor;
         const auto gain = static_cast<float> (factor);

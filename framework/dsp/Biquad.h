@@ -140,9 +140,9 @@ struct FirstInputs
 };
 
 template <typename Follower>
-bool inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
-                        float* outLeft, float* outRight, std::size_t start, std::size_t length,
-                        Follower& follower)
+[[gnu::always_inline]] inline bool
+inSeriesUnchecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+                   float* outLeft, float* outRight, std::size_t start, std::size_t length, Follower& follower)
 {
     if (length == 0)
         return true;
@@ -277,9 +277,9 @@ inSeriesLanes (EqBandStereo& first, EqBandStereo& second, const float* inLeft, c
 
 // The same stretch sample by sample with the test.
 template <typename Follower>
-void inSeriesChecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
-                      float* outLeft, float* outRight, std::size_t start, std::size_t length,
-                      Follower& follower)
+[[gnu::always_inline]] inline void
+inSeriesChecked (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+                 float* outLeft, float* outRight, std::size_t start, std::size_t length, Follower& follower)
 {
     auto pass = follower.checked();
     for (std::size_t i = start; i < start + length; ++i)
@@ -301,8 +301,9 @@ void inSeriesChecked (EqBandStereo& first, EqBandStereo& second, const float* in
 
 // The stretches of processInSeriesClearingNonFinite() in scalars.
 template <typename Follower>
-void inSeriesInScalars (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
-                        float* outLeft, float* outRight, std::size_t n, Follower& follower)
+[[gnu::always_inline]] inline void
+inSeriesInScalars (EqBandStereo& first, EqBandStereo& second, const float* inLeft, const float* inRight,
+                   float* outLeft, float* outRight, std::size_t n, Follower& follower)
 {
     for (std::size_t start = 0; start < n; start += inSeriesStretch)
     {
@@ -354,9 +355,10 @@ inSeriesInLanes (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
 // Where the CPU has stereo lanes (dsp/StereoLanes.h), the unchecked stretches
 // run in them; the scalar form gives the same bits.
 template <typename Follower = NoFollower>
-void processInSeriesClearingNonFinite (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
-                                       const float* inRight, float* outLeft, float* outRight, std::size_t n,
-                                       Follower&& follower = {})
+[[gnu::always_inline]] inline void
+processInSeriesClearingNonFinite (EqBandStereo& first, EqBandStereo& second, const float* inLeft,
+                                  const float* inRight, float* outLeft, float* outRight, std::size_t n,
+                                  Follower&& follower = {})
 {
 #if defined(ZORV_STEREO_LANES)
     if (Lanes::available())

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
+#include "dsp/AllFinite.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/FirstOrder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -87,6 +90,44 @@ public:
         return updatePeakLevel (1, y);
     }
 
+    // process() over a block, with the same bits: the cascade, then the
+    // one-poles, each over the whole block. A block that overflows runs again
+    // sample by sample, so that the filters start afresh where it happened.
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        float* const left = block.left;
+        float* const right = block.right;
+        float inLeft[Zorv::DspBlock::maxSamples], inRight[Zorv::DspBlock::maxSamples];
+        std::copy_n (left, n, inLeft);
+        std::copy_n (right, n, inRight);
+        const auto cascadeLeft = cascade.leftHistory, cascadeRight = cascade.rightHistory;
+        const auto highPassBefore = highPass;
+        const auto lowPassBefore = lowPass;
+
+        cascade.processBlock (left, right, n);
+        if (hpfOrder % 2 != 0)
+            runOver (highPass, left, right, n);
+        if (lpfOrder % 2 != 0)
+            runOver (lowPass, left, right, n);
+        if (Zorv::allSumsFinite (left, right, n))
+        {
+            updatePeakLevels (0, inLeft, inRight, n);
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+        cascade.leftHistory = cascadeLeft;
+        cascade.rightHistory = cascadeRight;
+        highPass = highPassBefore;
+        lowPass = lowPassBefore;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto y = kvEqualizer::process ({inLeft[i], inRight[i]});
+            left[i] = y.left;
+            right[i] = y.right;
+        }
+    }
+
     void update() override
     {
         using Zorv::Biquad::Shape;
@@ -137,6 +178,17 @@ private:
         b.shape = order == 4 ? shape : Shape::Off;
         a.freq = b.freq = freq;
         a.q = q;
+    }
+
+    template <typename Filter>
+    static void runOver (Filter& filter, float* left, float* right, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto y = filter.Filter::process ({left[i], right[i]});
+            left[i] = y.left;
+            right[i] = y.right;
+        }
     }
 
     void clearHistories()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
+#include "dsp/AllFinite.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/FirstOrder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -55,6 +58,44 @@ public:
         }
         updatePeakLevel (0, in);
         return updatePeakLevel (1, y);
+    }
+
+    // process() over a block, with the same bits: the one-poles, then the
+    // cascade, each over the whole block. A block that overflows runs again
+    // sample by sample, so that the filters start afresh where it happened.
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        float* const left = block.left;
+        float* const right = block.right;
+        float inLeft[Zorv::DspBlock::maxSamples], inRight[Zorv::DspBlock::maxSamples];
+        std::copy_n (left, n, inLeft);
+        std::copy_n (right, n, inRight);
+        const auto cascadeLeft = cascade.leftHistory, cascadeRight = cascade.rightHistory;
+        const auto highPassBefore = highPass;
+        const auto lowPassBefore = lowPass;
+
+        if (highPassPole)
+            runOver (highPass, left, right, n);
+        if (lowPassPole)
+            runOver (lowPass, left, right, n);
+        cascade.processBlock (left, right, n);
+        if (Zorv::allSumsFinite (left, right, n))
+        {
+            updatePeakLevels (0, inLeft, inRight, n);
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+        cascade.leftHistory = cascadeLeft;
+        cascade.rightHistory = cascadeRight;
+        highPass = highPassBefore;
+        lowPass = lowPassBefore;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto y = kvFilters::process ({inLeft[i], inRight[i]});
+            left[i] = y.left;
+            right[i] = y.right;
+        }
     }
 
     void update() override
@@ -129,6 +170,17 @@ private:
         else
             a.q = order == third ? q / referenceQ : q;
         return order == third;
+    }
+
+    template <typename Filter>
+    static void runOver (Filter& filter, float* left, float* right, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto y = filter.Filter::process ({left[i], right[i]});
+            left[i] = y.left;
+            right[i] = y.right;
+        }
     }
 
     void clearHistories()

@@ -152,28 +152,94 @@ TEST (BiquadCascade, FourthOrderHighPassesBlockDcAtEveryRate)
         }
 }
 
+// Runs samples through sections in double, rounding to float only at the end
+// of the cascade: the outputs are those of scipy's sosfilt in double (with the
+// cascade's own coefficients), rounded, within one unit in the last place.
+TEST (BiquadCascade, RoundsOnlyItsOutputAgainstSosfilt)
+{
+    const std::array<Settings, 8> equaliser{{{Shape::LowShelf, 100.0f, 12.0f, 0.707f},
+                                             {Shape::Bell, 200.0f, -12.0f, 4.0f},
+                                             {Shape::Bell, 2000.0f, 15.0f, 8.0f},
+                                             {Shape::HighShelf, 12000.0f, -9.0f, 0.707f},
+                                             {Shape::HighPass, 40.0f, 0.0f, 2.0f},
+                                             {Shape::HighPass, 40.0f, 0.0f, 0.707f},
+                                             {Shape::LowPass, 16000.0f, 0.0f, 4.0f},
+                                             {Shape::LowPass, 16000.0f, 0.0f, 0.707f}}};
+    for (float rate : {48000.0f, 384000.0f})
+    {
+        Biquad::Cascade<8> cascade;
+        cascade.settings = equaliser;
+        cascade.reset (rate);
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+        std::vector<float> left (4096), right (left.size());
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            left[i] = noise (rng);
+            right[i] = noise (rng);
+        }
+        const auto expectedLeft = Zorv::Test::sosfiltReference (cascade.coeffs, left);
+        const auto expectedRight = Zorv::Test::sosfiltReference (cascade.coeffs, right);
+        ASSERT_EQ (expectedLeft.size(), left.size());
+        ASSERT_EQ (expectedRight.size(), right.size());
+        // Beyond the output's last place, what is left is the two forms' own
+        // rounding in double, which the low sections amplify at high rates.
+        double excess = 0.0;
+        for (std::size_t i = 0; i < left.size(); ++i)
+        {
+            const Stereo<float> y = cascade.process ({left[i], right[i]});
+            excess = std::max (
+                {excess, std::fabs (y.left - expectedLeft[i]) - Zorv::Test::floatUlp (expectedLeft[i]),
+                 std::fabs (y.right - expectedRight[i]) - Zorv::Test::floatUlp (expectedRight[i])});
+        }
+        EXPECT_LE (excess, 1e-8) << rate << " Hz";
+    }
+}
+
 // The histories one section hands to the next are those the same sections
-// would hold as separate bands: the outputs are bit for bit the same, also
-// across coefficient changes and resets, which recompute every section and
-// keep the histories.
-TEST (BiquadCascade, EqualsAChainOfEqBandStereoSampleForSample)
+// would hold as separate bands, also across coefficient changes and resets,
+// which recompute every section and keep the histories: the outputs are those
+// of the bands' coefficients run as separate direct forms in long double,
+// within 1e-6 of the larger of the output and full scale. (The bands
+// themselves round each output to float, which the high gains of the later
+// bands amplify to a few 1e-3.) Sections 2 and 5 pass their input ("Off" and
+// a shape outside the list) throughout.
+TEST (BiquadCascade, FollowsItsSectionsRunApartInLongDouble)
 {
     std::mt19937 rng (11);
     std::uniform_real_distribution<float> noise (-1.0f, 1.0f), unit (0.0f, 1.0f);
-    const auto randomSettings = [&]
+    const auto randomSettings = [&] (std::size_t k)
     {
-        const auto shape = static_cast<Shape> (static_cast<int> (unit (rng) * 10.0f) - 1); // -1 .. 8
+        const auto shape = k == 2   ? Shape::Off
+                           : k == 5 ? static_cast<Shape> (-1)
+                                    : static_cast<Shape> (static_cast<int> (unit (rng) * 7.999f)); // 0 .. 7
         return Settings{shape, 20.0f * std::pow (1000.0f, unit (rng)), 40.0f * unit (rng) - 20.0f,
                         0.5f + 9.5f * unit (rng)};
     };
     Biquad::Cascade<8> cascade;
     std::array<Biquad::EqBandStereo, 8> bands;
+    std::array<std::array<long double, 4>, 8> left{}, right{}; // per band x1, x2, y1, y2
+    const auto run = [&bands] (std::array<std::array<long double, 4>, 8>& h, float in)
+    {
+        long double v = in;
+        for (std::size_t k = 0; k < 8; ++k)
+        {
+            const auto& c = bands[k].coeffs;
+            auto& s = h[k];
+            const long double y = c[0] * v + c[1] * s[0] + c[2] * s[1] - c[3] * s[2] - c[4] * s[3];
+            s = {v, s[0], y, s[2]};
+            v = y;
+        }
+        return v;
+    };
+    const auto close = [] (float y, long double expected)
+    { return std::fabs (y - expected) <= 1e-6L * std::max (1.0L, std::fabs (expected)); };
     float rate = 48000.0f;
     cascade.reset (rate);
     for (int block = 0; block < 20; ++block)
     {
         for (std::size_t k = 0; k < 8; ++k)
-            bands[k].settings = cascade.settings[k] = randomSettings();
+            bands[k].settings = cascade.settings[k] = randomSettings (k);
         if (block % 5 == 4)
         {
             rate = rate == 48000.0f ? 96000.0f : 48000.0f;
@@ -189,16 +255,16 @@ TEST (BiquadCascade, EqualsAChainOfEqBandStereoSampleForSample)
         for (int n = 0; n < 500; ++n)
         {
             const Stereo<float> x{noise (rng), noise (rng)};
-            Stereo<float> expected = x;
-            for (auto& band : bands)
-                expected = band.process (expected);
+            const long double l = run (left, x.left), r = run (right, x.right);
             const Stereo<float> y = cascade.process (x);
-            ASSERT_EQ (y.left, expected.left) << "block " << block << ", sample " << n;
-            ASSERT_EQ (y.right, expected.right) << "block " << block << ", sample " << n;
+            ASSERT_TRUE (close (y.left, l) && close (y.right, r))
+                << "block " << block << ", sample " << n << ": " << y.left << " " << y.right << " against "
+                << static_cast<double> (l) << " " << static_cast<double> (r);
         }
     }
 
-    // One peaking band among Off sections is exactly that band.
+    // One peaking band among Off sections is that band, up to the last place
+    // of its output: the same terms in double, summed in another order.
     Biquad::Cascade<4> one;
     for (auto& s : one.settings)
         s.shape = Shape::Off;
@@ -212,8 +278,8 @@ TEST (BiquadCascade, EqualsAChainOfEqBandStereoSampleForSample)
         const Stereo<float> x{noise (rng), noise (rng)};
         const Stereo<float> expected = band.process (x);
         const Stereo<float> y = one.process (x);
-        ASSERT_EQ (y.left, expected.left) << n;
-        ASSERT_EQ (y.right, expected.right) << n;
+        ASSERT_LE (std::fabs (y.left - expected.left), Zorv::Test::floatUlp (expected.left)) << n;
+        ASSERT_LE (std::fabs (y.right - expected.right), Zorv::Test::floatUlp (expected.right)) << n;
     }
 }
 

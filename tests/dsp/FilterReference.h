@@ -40,6 +40,45 @@ inline std::vector<Response> filterReference (const std::vector<std::string>& ca
     return values;
 }
 
+// x through second-order sections {b0, b1, b2, a1, a2} (a0 = 1) in series,
+// by scipy's sosfilt in double (sosfilt_reference.py next to this file).
+template <typename Sections>
+std::vector<double> sosfiltReference (const Sections& sections, const std::vector<float>& x)
+{
+    const std::string source = __FILE__;
+    const std::string input = ::testing::TempDir() + "sosfilt_input.txt";
+    if (FILE* file = std::fopen (input.c_str(), "w"))
+    {
+        std::fprintf (file, "%zu\n", sections.size());
+        for (const auto& s : sections)
+            for (double c : s)
+                std::fprintf (file, "%.17g\n", c);
+        for (float v : x)
+            std::fprintf (file, "%.9g\n", static_cast<double> (v));
+        std::fclose (file);
+    }
+    const std::string command = "/usr/bin/python3 '" + source.substr (0, source.find_last_of ('/') + 1) +
+                                "sosfilt_reference.py' < '" + input + "'";
+    std::vector<double> values;
+    if (FILE* pipe = popen (command.c_str(), "r"))
+    {
+        double y = 0.0;
+        while (std::fscanf (pipe, "%lf", &y) == 1)
+            values.push_back (y);
+        EXPECT_EQ (pclose (pipe), 0) << command;
+    }
+    else
+        ADD_FAILURE() << "cannot run " << command;
+    return values;
+}
+
+// One unit in the last place of x rounded to float.
+inline double floatUlp (double x)
+{
+    const float f = static_cast<float> (std::fabs (x));
+    return static_cast<double> (std::nextafter (f, INFINITY)) - static_cast<double> (f);
+}
+
 // Comma-separated numbers with enough digits to carry a float exactly.
 template <typename... T>
 std::string numbers (T... values)
