@@ -3,6 +3,7 @@
 #include "basics/ComponentBase.h"
 #include "basics/Math.h"
 #include "basics/Sample.h"
+#include "dsp/Glide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,26 +113,14 @@ std::int32_t bufferSize (float sampleRate)
                                      static_cast<std::int32_t> (seconds * maxSampleRate));
 }
 
-// 1 - exp(-1 / (0.1 fs)): a one-pole glide of the delay time with a 100 ms time constant.
-inline float glideCoefficient (float sampleRate)
-{
-    return static_cast<float> (1.0 - Math::exp (-1.0 / static_cast<double> (sampleRate * 0.1f)));
-}
-
 // Moves currentMs one sample towards delayMs and gives the read distance d:
 // 0 means the undelayed input, otherwise the sample written d - 1 before the
 // newest one. A non-finite target makes the state non-finite; it restarts from
 // 0 (the undelayed input) so that the line glides back once the target is finite.
-//
-// Close to the target a step rounds away in single precision (at 500 ms and
-// 48 kHz some 0.07 ms short, at 1.536 MHz over 2 ms): from there the time moves
-// on by one unit in the last place per sample, which arrives within about
-// 50 ms at any rate and then rests exactly on the target.
 inline std::int32_t glide (float& currentMs, float delayMs, float glideCoef, float sampleRate,
                            std::int32_t capacity)
 {
-    const float next = std::fma (glideCoef, delayMs - currentMs, currentMs);
-    currentMs = next != currentMs || next == delayMs ? next : std::nextafter (next, delayMs);
+    currentMs = glideStep (currentMs, delayMs, glideCoef);
     if (!std::isfinite (currentMs))
         currentMs = 0.0f;
     return delayInSamples (static_cast<double> (currentMs) * 0.001 * static_cast<double> (sampleRate),

@@ -9,6 +9,7 @@
 #include "basics/ComponentBase.h"
 #include "basics/Math.h"
 #include "basics/Sample.h"
+#include "dsp/Glide.h"
 
 #include <algorithm>
 #include <array>
@@ -108,9 +109,9 @@ public:
 
     Stereo<float> process (Stereo<float> x) override
     {
-        depthCurrent = std::fma (depthGlide, lfoDepth - depthCurrent, depthCurrent);
-        freqCurrent = std::fma (freqGlide, lfoFreq - freqCurrent, freqCurrent);
-        phaseCurrent = std::fma (phaseGlide, lfoPhase - phaseCurrent, phaseCurrent);
+        depthCurrent = detail::glideStep (depthCurrent, lfoDepth, depthGlide);
+        freqCurrent = detail::glideStep (freqCurrent, lfoFreq, freqGlide);
+        phaseCurrent = detail::glideStep (phaseCurrent, lfoPhase, phaseGlide);
         // The angle lies within one period, where a double product is exact to
         // far below the float it is rounded to.
         const double cycles = static_cast<double> (freqCurrent) * lfoTime;
@@ -144,8 +145,7 @@ public:
         if (!(static_cast<double> (lfoFreq) >= 0.1))
             lfoFreq = 0.1f;
         lfoFreq = std::min (lfoFreq, 0.5f * sampleRate);
-        const auto glide =
-            static_cast<float> (1.0 - Math::exp (-1.0 / static_cast<double> (sampleRate * 0.1f)));
+        const float glide = detail::glideCoefficient (sampleRate);
         depthGlide = glide;
         phaseGlide = glide;
         freqGlide = glide;

@@ -375,3 +375,152 @@ TEST (Mod, KeepsEveryValueFiniteWhateverItIsGiven)
     }
 }
 } // namespace
+
+namespace
+{
+// Each channel's delay, read through a ramp that restarts every 2^18 samples
+// (beyond the longest delay, and exact in single precision): the
+// interpolation is exact for a ramp, so each output gives the delay of its
+// sample, n - y modulo the ramp, except where the four taps straddle a
+// restart. Where the delay rises through the middle of its swing, within a
+// tenth of the swing on either side, a sine is straight up to its cubic
+// term, which is odd about the crossing: a least-squares line through those
+// samples finds the crossing without the outputs' rounding.
+class SwingTrack
+{
+public:
+    static constexpr long ramp = 1L << 18;
+
+    SwingTrack (double middle, double halfSwing) : middle (middle), window (0.1 * halfSwing) {}
+
+    void add (long n, float y)
+    {
+        const double delay = modulo (static_cast<double> (n) - static_cast<double> (y));
+        const double read = modulo (static_cast<double> (n) - (last < 0 ? delay : previous));
+        if (read < 8.0 || read > ramp - 8.0)
+            return;
+        highest = std::max (highest, delay);
+        previous = delay;
+        last = n;
+        if (delay < middle - window)
+            rising = true;
+        else if (delay > middle + window)
+        {
+            if (rising && line.count > 2)
+                crossings.push_back (line.crossing (middle));
+            rising = false;
+            line = {};
+        }
+        else if (rising)
+            line.add (n, delay);
+    }
+
+    double meanSpacing() const
+    {
+        return (crossings.back() - crossings.front()) / static_cast<double> (crossings.size() - 1);
+    }
+
+    double highest = 0.0;
+    std::vector<double> crossings;
+
+private:
+    // Sums for the least-squares line, with n counted from the first sample.
+    struct Line
+    {
+        long first = 0;
+        double count = 0, n = 0, d = 0, nn = 0, nd = 0;
+
+        void add (long at, double delay)
+        {
+            if (count == 0)
+                first = at;
+            const double x = static_cast<double> (at - first);
+            count += 1;
+            n += x;
+            d += delay;
+            nn += x * x;
+            nd += x * delay;
+        }
+
+        double crossing (double level) const
+        {
+            const double slope = (count * nd - n * d) / (count * nn - n * n);
+            const double intercept = (d - slope * n) / count;
+            return static_cast<double> (first) + (level - intercept) / slope;
+        }
+    };
+
+    static double modulo (double v) { return v - ramp * std::floor (v / ramp); }
+
+    double middle, window;
+    double previous = 0.0;
+    long last = -1;
+    bool rising = false;
+    Line line;
+};
+
+struct GlideCase
+{
+    float rate, fromFreq, freq, depthPercent, phaseDegrees;
+};
+
+// From a fresh modulated delay (no depth, no phase offset yet) the LFO
+// frequency, the depth and the phase offset glide to their settings. Once
+// they have arrived, the LFO runs at the frequency set, each channel's delay
+// swings from one sample to twice depth x rate with depth = percent x 90 /
+// 2000000 / frequency seconds, and the right channel leads by the phase set,
+// at every rate up to 8x oversampling of 192 kHz. In single precision a
+// glide step rounds away short of the target, by more the higher the rate.
+TEST (Mod, GlidesArriveAtTheirSettingsAtEveryRate)
+{
+    const GlideCase cases[] = {
+        {48000.0f, 0.25f, 1.0f, 50.0f, 90.0f},   {192000.0f, 0.25f, 1.0f, 50.0f, 90.0f},
+        {384000.0f, 10.0f, 1.0f, 50.0f, 90.0f},  {1536000.0f, 0.25f, 1.0f, 50.0f, 90.0f},
+        {1536000.0f, 10.0f, 1.0f, 50.0f, 90.0f}, {1536000.0f, 0.25f, 3.3f, 20.0f, 135.0f},
+        {384000.0f, 0.1f, 0.1f, 100.0f, 0.0f},   {1536000.0f, 0.1f, 0.1f, 100.0f, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << c.rate << " Hz, " << c.fromFreq << " to " << c.freq << " Hz, "
+                                         << c.depthPercent << " %, " << c.phaseDegrees << " degrees");
+        Zorv::Test::Heap<Delay::Mod> mod;
+        mod->reset (c.rate);
+        mod->freqCurrent = c.fromFreq;
+        mod->lfoFreq = c.freq;
+        mod->depthPercent = c.depthPercent;
+        mod->phaseDegrees = c.phaseDegrees;
+        mod->update();
+        const double rate = c.rate;
+        const double depth = c.depthPercent * 90.0 / 2000000.0 / c.freq * rate; // samples
+        // The top of the swing, where the lines' ring does not cut it.
+        const double top = std::min (2.0 * depth, static_cast<double> (Line::maxIntDelay));
+        const double period = rate / c.freq;
+        // The textbook glide is within 3e-7 of the way after 1.5 s. A slow LFO
+        // is measured up to its first top after that (its phase runs from 0
+        // at the start), a faster one over two periods.
+        const long settled = static_cast<long> (1.5 * rate);
+        const bool slow = c.freq < 0.5f;
+        const long length = static_cast<long> (slow ? 0.3 * period : settled + 2.2 * period);
+        SwingTrack left (depth, depth), right (depth, depth);
+        for (long n = 0; n < length; ++n)
+        {
+            const auto x = static_cast<float> (n % SwingTrack::ramp);
+            const Stereo<float> y = mod->process ({x, x});
+            if (n < settled)
+                continue;
+            left.add (n, y.left);
+            right.add (n, y.right);
+        }
+        EXPECT_NEAR (left.highest, top, 1e-4 * top + 0.1);
+        EXPECT_NEAR (right.highest, top, 1e-4 * top + 0.1);
+        if (slow)
+            continue;
+        ASSERT_GE (left.crossings.size(), 2u);
+        ASSERT_GE (right.crossings.size(), 2u);
+        EXPECT_NEAR (left.meanSpacing(), period, 1e-5 * period);
+        EXPECT_NEAR (right.meanSpacing(), period, 1e-5 * period);
+        const double lead = std::remainder (left.crossings.front() - right.crossings.front(), period);
+        EXPECT_NEAR (lead / period * 360.0, c.phaseDegrees, 0.01);
+    }
+}
+} // namespace
