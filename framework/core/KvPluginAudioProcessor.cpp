@@ -47,7 +47,7 @@ KvPluginAudioProcessor::KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* p
                                 .withInput ("SideChain", juce::AudioChannelSet::mono(), true)),
       uiOptions (frameworkChoices()), plugin (dsp), sampleRateConverter (&dsp),
       valueTreeState (*this, nullptr, juce::Identifier (pluginName), createParameterLayout()),
-      name (pluginName), parameterSync (valueTreeState, dsp),
+      name (pluginName), parameterSync (valueTreeState, dsp), radioChoices (valueTreeState, dsp),
       oversamplingIndex (valueTreeState.getRawParameterValue ("Oversampling")),
       bypassParameter (ownBypassToggle (dsp, valueTreeState)), bypassLine (longestLatency, bypassChunk)
 {
@@ -271,6 +271,8 @@ void KvPluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const auto tree = Zorv::readStateBlob (data, sizeInBytes, *this, valueTreeState.state.getType());
     if (!tree.isValid())
         return;
+    radioChoices.beginRestore();
     valueTreeState.replaceState (tree);
+    radioChoices.endRestore();
     restoreRequests.fetch_add (1, std::memory_order_release);
 }

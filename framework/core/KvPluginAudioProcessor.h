@@ -3,6 +3,7 @@
 #include "core/BypassLine.h"
 #include "core/DspLoop.h"
 #include "core/KvPluginParameterSync.h"
+#include "core/KvPluginRadioChoices.h"
 #include "core/Plugin.h"
 #include "core/SampleRateConverter.h"
 #include "core/Specs.h"
@@ -84,6 +85,7 @@ private:
 
     const juce::String name;
     Zorv::ParameterSync parameterSync;
+    Zorv::RadioChoices radioChoices;
     std::atomic<float>* oversamplingIndex = nullptr;
     std::atomic<std::uint32_t> restoreRequests{0};
     std::uint32_t restoresApplied = 0;

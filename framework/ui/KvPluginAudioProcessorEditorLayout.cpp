@@ -1,11 +1,13 @@
 // The editor's size and layout: every region carved from the editor's bounds
 // in a fixed order, in lengths of the layout record times the UI scale.
 
+#include "ui/FittedFont.h"
 #include "ui/KnobGrid.h"
 #include "ui/KvPluginAudioProcessorEditor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -13,6 +15,10 @@ int scaled (float length, float scale)
 {
     return static_cast<int> (length * scale);
 }
+
+constexpr float boxExtra = 50.0f;             // a title-bar box beside its widest option's text, at 100 %
+constexpr float valueBoxGap = 4.0f;           // between neighbouring small knobs' value boxes
+constexpr float groupTitleFontHeight = 15.0f; // a label's own, unscaled like the title's height
 
 juce::Font plainFont (float height)
 {
@@ -29,10 +35,59 @@ float textWidth (const juce::String& text, const juce::Font& font)
     return layout.getWidth();
 }
 
-void setFontIfChanged (juce::Label& label, float height)
+// Set after the label's bounds: a caption too long for its cell is drawn
+// smaller rather than cut. Only a changed font repaints.
+void setFittedFont (juce::Label& label, float height)
 {
-    if (label.getFont().getHeight() != height)
-        label.setFont (plainFont (height));
+    const auto font = Zorv::fittedLabelFont (plainFont (height), label);
+    if (label.getFont().getHeight() != font.getHeight())
+        label.setFont (font);
+}
+
+// The title bar at one scale: each choice's caption as wide as its name and
+// its box as wide as its widest option, then the title.
+struct TitleBarPlan
+{
+    int padding = 0;
+    juce::Font font, titleFont;
+    std::vector<int> captionWidths, boxWidths;
+    int titleWidth = 0;
+
+    int width() const
+    {
+        int total = 2 * padding + titleWidth;
+        for (size_t i = 0; i < captionWidths.size(); ++i)
+            total += captionWidths[i] + boxWidths[i];
+        return total;
+    }
+};
+
+TitleBarPlan planTitleBar (const Zorv::UiSpec& ui, const std::vector<Zorv::OptionsSpec>& choices,
+                           const juce::Label& caption, const juce::Label& title, float scale)
+{
+    TitleBarPlan plan;
+    plan.padding = scaled (4.0f, scale);
+    // The font carries the scale, so measured widths are used as they are.
+    plan.font = plainFont (std::clamp (ui.fontSize * scale * 0.7f, 0.1f, 10000.0f));
+    for (const auto& record : choices)
+    {
+        float widest = 0.0f;
+        for (const auto& option : record.options)
+            widest = std::max (widest, textWidth (option, plan.font));
+        plan.captionWidths.push_back (static_cast<int> (std::ceil (textWidth (record.name, plan.font))) +
+                                      caption.getBorderSize().getLeftAndRight());
+        // Room for the box's arrow and borders, which shrink only below 100 %.
+        plan.boxWidths.push_back (static_cast<int> (std::ceil (widest)) +
+                                  static_cast<int> (boxExtra * std::min (scale, 1.0f)));
+    }
+    // The title as high as the bar leaves it room for.
+    const int inner = std::max (scaled (ui.titleBarHeight, scale) - 2 * plan.padding, 0);
+    const float room = float (inner - title.getBorderSize().getTopAndBottom());
+    plan.titleFont =
+        juce::Font (std::clamp (std::min (ui.fontSize * scale, room), 0.1f, 10000.0f), juce::Font::italic);
+    plan.titleWidth = static_cast<int> (std::ceil (textWidth (title.getText(), plan.titleFont))) +
+                      title.getBorderSize().getLeftAndRight();
+    return plan;
 }
 
 size_t gridLimit (int n)
@@ -73,6 +128,17 @@ void KvPluginAudioProcessorEditor::_calcEditorSize()
         width += meterGroup.getMinimalWidth();
     if (!plugin.radioButtonSets.empty() || !plugin.toggleSets.empty())
         width += ui.sideColumnWidth;
+    if (ui.showTitleBar && !titleLabels.empty())
+    {
+        // Wider where the title bar needs more room than the controls, at
+        // every scale the "UI Scale" box offers.
+        for (int id = 1; id <= titleBoxes[0]->getNumItems(); ++id)
+        {
+            const float scale = float (id - 1) * 0.25f + 0.5f;
+            const auto plan = planTitleBar (ui, audioProcessor.uiOptions, *titleLabels[0], titleLabel, scale);
+            width = std::max (width, std::ceil (float (plan.width()) / scale));
+        }
+    }
 
     const float gridHeight = float (rows) * ui.knobHeight;
     float height = (ui.showTitleBar ? ui.titleBarHeight : 0.0f) + gridHeight;
@@ -134,6 +200,7 @@ void KvPluginAudioProcessorEditor::_updateUi()
     knobLookAndFeel.lineWidth = uiScale;
     knobLookAndFeel.fontHeight = ui.fontSize * uiScale;
     titleBarLookAndFeel.fontHeight = ui.fontSize * uiScale * titleFontFactor;
+    titleBarLookAndFeel.scale = uiScale;
 
     auto area = getLocalBounds();
     if (ui.showTitleBar)
@@ -155,29 +222,17 @@ void KvPluginAudioProcessorEditor::_placeTitleBar (juce::Rectangle<int>& area)
     const auto& ui = audioProcessor.plugin.uiSpec;
     const auto strip = area.removeFromTop (scaled (ui.titleBarHeight, uiScale));
     filledRects.push_back (strip);
-    auto inner = strip.reduced (scaled (4.0f, uiScale));
-
-    // The font carries the scale, so measured widths are used as they are.
-    const auto font = plainFont (std::clamp (ui.fontSize * uiScale * titleFontFactor, 0.1f, 10000.0f));
+    const auto plan = planTitleBar (ui, audioProcessor.uiOptions, *titleLabels[0], titleLabel, uiScale);
+    auto inner = strip.reduced (plan.padding);
     for (size_t i = 0; i < audioProcessor.uiOptions.size() && i < titleBoxes.size(); ++i)
     {
-        const auto& record = audioProcessor.uiOptions[i];
         auto& caption = *titleLabels[i];
-        auto& box = *titleBoxes[i];
-        float widest = 0.0f;
-        for (const auto& option : record.options)
-            widest = std::max (widest, textWidth (option, font));
-        const int captionWidth = static_cast<int> (std::ceil (textWidth (record.name, font))) +
-                                 caption.getBorderSize().getLeftAndRight();
-        // 50 pixels for the box's arrow and borders, which do not scale.
-        const int boxWidth = static_cast<int> (std::ceil (widest)) + 50;
-
-        caption.setFont (font);
+        caption.setFont (plan.font);
         caption.setColour (juce::Label::textColourId, juce::Colours::white);
-        caption.setBounds (inner.removeFromLeft (captionWidth));
-        box.setBounds (inner.removeFromLeft (boxWidth));
+        caption.setBounds (inner.removeFromLeft (plan.captionWidths[i]));
+        titleBoxes[i]->setBounds (inner.removeFromLeft (plan.boxWidths[i]));
     }
-    titleLabel.setFont (juce::Font (std::clamp (ui.fontSize * uiScale, 0.1f, 10000.0f), juce::Font::italic));
+    titleLabel.setFont (plan.titleFont);
     titleLabel.setBounds (inner);
 }
 
@@ -216,7 +271,7 @@ void KvPluginAudioProcessorEditor::_placeSetColumn (juce::Rectangle<int>& area)
     {
         inner.removeFromTop (std::min (inner.getHeight(), m));
         caption.setBounds (inner.removeFromTop (scaled (ui.labelHeight, uiScale)));
-        caption.setFont (plainFont (ui.fontSize * uiScale));
+        setFittedFont (caption, ui.fontSize * uiScale);
         set.uiScale = uiScale;
         // Also when the bounds stay the same: a radio set shows its choice.
         if (!set.getBounds().isEmpty() && !set.toggles.empty())
@@ -250,7 +305,7 @@ void KvPluginAudioProcessorEditor::_placeControlRow (juce::Rectangle<int>& area)
         {
             auto& caption = *dropDownLabels[i];
             caption.setBounds (cell.removeFromLeft (c / 2).reduced (m));
-            caption.setFont (plainFont (ui.fontSize * 0.8f * uiScale));
+            setFittedFont (caption, ui.fontSize * 0.8f * uiScale);
         }
         box.setBounds (cell.reduced (m));
         box.setColour (juce::ComboBox::textColourId, juce::Colour (ui.foregroundColour));
@@ -280,9 +335,12 @@ void KvPluginAudioProcessorEditor::_placeSmallKnobs (juce::Rectangle<int>& area)
         auto cell = row.removeFromLeft (scaled (ui.smallKnobWidth, uiScale));
         auto& slider = *smallKnobSliders[i];
         smallKnobLabels[i]->setBounds (cell.removeFromTop (lh));
-        smallKnobLabels[i]->setFont (plainFont (ui.fontSize * uiScale));
+        setFittedFont (*smallKnobLabels[i], ui.fontSize * uiScale);
         slider.setBounds (cell);
-        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, scaled (80.0f, uiScale),
+        // Narrower than the cell, so that neighbouring value boxes keep apart.
+        const int boxWidth =
+            std::min (scaled (80.0f, uiScale), cell.getWidth() - scaled (valueBoxGap, uiScale));
+        slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, std::max (boxWidth, 0),
                                 scaled (ui.labelHeight, uiScale));
         slider.setEnabled (plugin.smallKnobs[i].active);
     }
@@ -309,6 +367,7 @@ void KvPluginAudioProcessorEditor::_placeKnobGroups (juce::Rectangle<int>& area)
         column.removeFromTop (hg);
         groupTitleLabels[g]->setBounds (
             column.removeFromTop (static_cast<int> (ui.labelHeight))); // not scaled
+        setFittedFont (*groupTitleLabels[g], groupTitleFontHeight);
 
         const size_t n = plugin.knobGroups[g].members.size();
         if (twoColumns)
@@ -346,7 +405,7 @@ void KvPluginAudioProcessorEditor::_placeGroupKnob (juce::Rectangle<int>& column
     auto& caption = *groupLabels[group][member];
     auto& slider = *groupSliders[group][member];
     caption.setBounds (row.removeFromTop (scaled (ui.labelHeight, uiScale)));
-    setFontIfChanged (caption, ui.fontSize * uiScale);
+    setFittedFont (caption, ui.fontSize * uiScale);
     slider.setBounds (row);
     slider.setTextBoxStyle (juce::Slider::TextBoxBelow, false, column.getWidth(),
                             scaled (ui.labelHeight, uiScale));
@@ -391,6 +450,6 @@ void KvPluginAudioProcessorEditor::_placeKnobGrid (juce::Rectangle<int>& area)
     {
         knobSliders[k]->setTextBoxStyle (juce::Slider::TextBoxBelow, false, scaled (ui.knobWidth, uiScale),
                                          scaled (ui.labelHeight, uiScale));
-        knobLabels[k]->setFont (plainFont (ui.fontSize * uiScale));
+        setFittedFont (*knobLabels[k], ui.fontSize * uiScale);
     }
 }

@@ -55,17 +55,12 @@ RadioButtonSet::RadioButtonSet (const OptionsSpec& record, UiSpec& ui,
         addToggle (record.options[i]).onClick = [this, i] { toggleClicked (i); };
         auto* parameter = state.getParameter (mangleName ("rb", record.name, record.options[i]));
         parameters.push_back (parameter);
-        attachments.push_back (
-            parameter == nullptr ? nullptr
-                                 : std::make_unique<juce::ParameterAttachment> (
-                                       *parameter, [this, i] (float value) { parameterChanged (i, value); }));
+        attachments.push_back (parameter == nullptr
+                                   ? nullptr
+                                   : std::make_unique<juce::ParameterAttachment> (*parameter, [this] (float)
+                                                                                  { parameterChanged(); }));
     }
-    // The first layout shows the parameters; opening the editor needs no relayout.
-    writing = true;
-    for (auto& attachment : attachments)
-        if (attachment != nullptr)
-            attachment->sendInitialUpdate();
-    writing = false;
+    showChoice(); // opening the editor writes nothing and needs no relayout
 }
 
 bool RadioButtonSet::isOn (size_t index) const
@@ -83,62 +78,59 @@ int RadioButtonSet::chosenOption() const
     return chosen;
 }
 
-void RadioButtonSet::setOption (size_t index, bool on)
+bool RadioButtonSet::showChoice()
 {
-    if (attachments[index] != nullptr)
-    {
-        writing = true;
-        attachments[index]->setValueAsCompleteGesture (on ? 1.0f : 0.0f); // writes only a change
-        writing = false;
-    }
-    toggles[index]->setToggleState (on, juce::dontSendNotification);
+    bool anyOn = false;
+    for (size_t k = 0; k < toggles.size(); ++k)
+        anyOn = anyOn || isOn (k);
+    if (!anyOn && shown >= 0)
+        return false; // passing: the processor turns the chosen option back on
+    const int chosen = chosenOption();
+    for (size_t k = 0; k < toggles.size(); ++k)
+        toggles[k]->setToggleState (static_cast<int> (k) == chosen, juce::dontSendNotification);
+    const bool moved = chosen != shown;
+    shown = chosen;
+    return moved;
 }
 
 void RadioButtonSet::toggleClicked (size_t index)
 {
-    const int chosen = chosenOption();
-    if (toggles[index]->getToggleState())
+    const auto chosen = static_cast<size_t> (chosenOption());
+    if (toggles[index]->getToggleState() && chosen != index)
     {
-        // The new option goes on before the old one goes off, so the
-        // processor sees either the old or the new choice, never another.
-        setOption (index, true);
-        for (size_t k = 0; k < toggles.size(); ++k)
-            if (k != index)
-                setOption (k, false);
-        if (chosen != static_cast<int> (index))
-            sendChangeMessage();
+        if (attachments[index] != nullptr)
+        {
+            // The processor turns the other options off.
+            writing = true;
+            attachments[index]->setValueAsCompleteGesture (1.0f);
+            writing = false;
+        }
+        else
+        {
+            for (size_t k = 0; k < toggles.size(); ++k)
+                toggles[k]->setToggleState (k == index, juce::dontSendNotification);
+        }
+        showChoice();
+        sendChangeMessage();
+        return;
     }
-    else if (chosen == static_cast<int> (index))
-    {
-        // The chosen option was clicked again: it stays on, its parameter untouched.
-        toggles[index]->setToggleState (true, juce::dontSendNotification);
-    }
-    else
-    {
-        setOption (index, false); // turning an option off never selects it
-    }
+    // The chosen option clicked again stays on; turning an option off never
+    // selects it.
+    showChoice();
 }
 
 void RadioButtonSet::updateToggleStates (size_t index)
 {
-    // Only options other than the chosen one go off, and the first goes on only
-    // when none is on, so the processor's choice never changes here.
-    setOption (index, static_cast<int> (index) == chosenOption());
+    const int chosen = chosenOption();
+    toggles[index]->setToggleState (static_cast<int> (index) == chosen, juce::dontSendNotification);
+    shown = chosen;
 }
 
-void RadioButtonSet::parameterChanged (size_t index, float value)
+void RadioButtonSet::parameterChanged()
 {
-    const bool on = value >= 0.5f;
-    const bool changed = toggles[index]->getToggleState() != on;
-    toggles[index]->setToggleState (on, juce::dontSendNotification);
-    if (writing || !changed)
-        return;
-    // A change from the host or a state restore: an option turned on is chosen
-    // like a click, and the next layout shows the choice.
-    if (on)
-        for (size_t k = 0; k < toggles.size(); ++k)
-            if (k != index)
-                setOption (k, false);
-    sendChangeMessage();
+    // A choice from the host or a state restore: the next layout shows what
+    // follows from it.
+    if (showChoice() && !writing)
+        sendChangeMessage();
 }
 } // namespace Zorv

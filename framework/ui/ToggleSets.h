@@ -40,9 +40,9 @@ public:
 };
 
 // Mutually exclusive toggles over the "rb" parameters of one radio-button
-// record. The processor takes the last option whose parameter is on (the first
-// option when none is); the set keeps exactly one parameter on and writes them
-// in an order that never lets the processor see a third choice.
+// record. The processor keeps those parameters exclusive and plays the last
+// one that is on (the first when none is); the set shows that choice and
+// writes only a user's choice, so no layout pass can change what plays.
 class RadioButtonSet : public ToggleSetBase
 {
 public:
@@ -56,12 +56,13 @@ protected:
 
 private:
     bool isOn (size_t index) const;
-    void setOption (size_t index, bool on);
+    bool showChoice(); // true when the choice shown moved
     void toggleClicked (size_t index);
-    void parameterChanged (size_t index, float value);
+    void parameterChanged();
 
     std::vector<juce::RangedAudioParameter*> parameters; // null where no parameter exists
     std::vector<std::unique_ptr<juce::ParameterAttachment>> attachments;
     bool writing = false; // the set's own parameter writes, which need no relayout
+    int shown = -1;
 };
 } // namespace Zorv

@@ -32,35 +32,22 @@ struct LevelDemoProcessor : KvPluginInstance<levelDemo>
 struct LevelDemoFigures
 {
     int scaleChoice;
-    Rect editor, titleBar, meters, grid, caption, knob;
+    float scale;
+    int margin;
+    Rect meters;
+    int gridTop, gridHeight, labelHeight, pad, knobHeight;
 };
 
 TEST (EditorLayout, LevelDemoAtThreeScales)
 {
-    // 100 %: one knob (150 wide) and IN, OUT with one scale ((2 x 2 + 1) x 35 = 175):
-    // 325 wide; 22 + 200 = 222 high, raised to the meters' 2 x 20 + 14 x 25 + 10 = 400.
+    // 100 %: one knob (150 wide) and IN, OUT with one scale ((2 x 2 + 1) x 35 = 175)
+    // make 325, narrower than the title bar with its three boxes and the title,
+    // which sets the width; 22 + 200 = 222 high, raised to the meters'
+    // 2 x 20 + 14 x 25 + 10 = 400.
     const LevelDemoFigures cases[] = {
-        {scale50,
-         {0, 0, 162, 200},
-         {0, 0, 162, 11},
-         {5, 16, 87, 179},
-         {92, 16, 65, 179},
-         {92, 21, 65, 10},
-         {94, 31, 61, 80}},
-        {scale100,
-         {0, 0, 325, 400},
-         {0, 0, 325, 22},
-         {10, 32, 175, 358},
-         {185, 32, 130, 358},
-         {185, 42, 130, 20},
-         {195, 62, 110, 160}},
-        {scale200,
-         {0, 0, 650, 800},
-         {0, 0, 650, 44},
-         {20, 64, 350, 716},
-         {370, 64, 260, 716},
-         {370, 84, 260, 40},
-         {410, 124, 180, 320}},
+        {scale50, 0.5f, 5, {5, 16, 87, 179}, 16, 179, 10, 5, 80},
+        {scale100, 1.0f, 10, {10, 32, 175, 358}, 32, 358, 20, 10, 160},
+        {scale200, 2.0f, 20, {20, 64, 350, 716}, 64, 716, 40, 20, 320},
     };
     for (const auto& c : cases)
     {
@@ -69,14 +56,24 @@ TEST (EditorLayout, LevelDemoAtThreeScales)
         std::unique_ptr<KvPluginAudioProcessorEditor> e (
             static_cast<KvPluginAudioProcessorEditor*> (p.createEditor()));
         SCOPED_TRACE (c.scaleChoice);
-        EXPECT_EQ (e->editorWidth, 325);
+        EXPECT_GT (e->editorWidth, 325);
         EXPECT_EQ (e->editorHeight, 400);
-        EXPECT_EQ (e->getLocalBounds(), c.editor);
-        EXPECT_EQ (e->filledRects, Rects{c.titleBar});
-        EXPECT_EQ (e->frameRects, (Rects{c.meters, c.grid}));
+        const int width = int (float (e->editorWidth) * c.scale);
+        // The grid takes what the meters leave; the knob is inset by the margin scaled twice.
+        const int gridX = c.meters.getRight(), gridWidth = width - c.margin - gridX;
+        const int inset = int (float (c.margin) * c.scale);
+        EXPECT_EQ (e->getLocalBounds(), Rect (0, 0, width, int (400 * c.scale)));
+        EXPECT_EQ (e->filledRects, Rects{Rect (0, 0, width, int (22 * c.scale))});
+        EXPECT_EQ (e->frameRects, (Rects{c.meters, {gridX, c.gridTop, gridWidth, c.gridHeight}}));
         EXPECT_EQ (e->meterGroup.getBounds(), c.meters);
-        EXPECT_EQ (e->knobLabels[0]->getBounds(), c.caption);
-        EXPECT_EQ (e->knobSliders[0]->getBounds(), c.knob);
+        EXPECT_EQ (e->knobLabels[0]->getBounds(), Rect (gridX, c.gridTop + c.pad, gridWidth, c.labelHeight));
+        EXPECT_EQ (e->knobSliders[0]->getBounds(), Rect (gridX + inset, c.gridTop + c.pad + c.labelHeight,
+                                                         gridWidth - 2 * inset, c.knobHeight));
+        // The title shows, at the right of the boxes.
+        const auto& title = e->titleLabel;
+        EXPECT_GE (title.getX(), e->titleBoxes[2]->getRight());
+        EXPECT_GE (float (title.getWidth() - title.getBorderSize().getLeftAndRight()),
+                   title.getFont().getStringWidthFloat (title.getText()));
     }
 }
 
@@ -113,7 +110,8 @@ TEST (EditorLayout, EveryControlKindAtFullScale)
     // Small knobs: 75-pixel cells inside the row's margin.
     EXPECT_EQ (e->smallKnobLabels[1]->getBounds(), Rect (270, 240, 75, 20));
     EXPECT_EQ (e->smallKnobSliders[1]->getBounds(), Rect (270, 260, 75, 75));
-    EXPECT_EQ (e->smallKnobSliders[1]->getTextBoxWidth(), 80);
+    // Value boxes 80 wide, but 4 narrower than their 75-pixel cells, so that neighbours keep apart.
+    EXPECT_EQ (e->smallKnobSliders[1]->getTextBoxWidth(), 71);
     // Control row: three cells of 143; the drop-down's caption takes half its cell.
     EXPECT_EQ (e->dropDownLabels[0]->getBounds(), Rect (195, 355, 51, 25));
     EXPECT_EQ (e->dropDownBoxes[0]->getBounds(), Rect (266, 355, 52, 25));
@@ -244,8 +242,12 @@ TEST (EditorLayout, TooManyKnobsLeaveTheGridEmpty)
     RigProcessor<manyKnobsRig> p; // 19 knobs, at most 18
     auto e = p.openEditor();
     // No grid columns: the width is the 20 of the small-knob term (no small
-    // knobs) plus 175 of meters; no grid rows: 22 high, raised to 400 by the meters.
-    EXPECT_EQ (e->getLocalBounds(), Rect (0, 0, 195, 400));
+    // knobs) plus 175 of meters, widened to what the title bar needs; no grid
+    // rows: 22 high, raised to 400 by the meters.
+    EXPECT_GT (e->getWidth(), 195);
+    EXPECT_EQ (e->getLocalBounds(), Rect (0, 0, e->editorWidth, 400));
+    EXPECT_GE (e->titleLabel.getWidth() - e->titleLabel.getBorderSize().getLeftAndRight(),
+               e->titleLabel.getFont().getStringWidth (e->titleLabel.getText()));
     EXPECT_EQ (e->frameRects.size(), 2u); // the grid frame is still recorded
     for (auto& slider : e->knobSliders)
         EXPECT_TRUE (slider->getBounds().isEmpty());
@@ -268,11 +270,12 @@ TEST (EditorLayout, TitleBarMeasuresOnceAtTheScaledFont)
         EXPECT_EQ (e->titleBoxes[0]->getHeight(),
                    e->filledRects[0].getHeight() - 2 * int (4.0f * e->uiScale));
     }
-    // The text part doubles with the scale; the label border and the box's 50
-    // pixels for its arrow do not scale.
+    // The text part doubles with the scale; the label border does not scale,
+    // nor do the box's 50 pixels for its arrow above 100 %; below, they shrink
+    // with the scale.
     EXPECT_NEAR (captionWidths[2] - 10, 2 * (captionWidths[1] - 10), 2);
     EXPECT_NEAR (captionWidths[0] - 10, (captionWidths[1] - 10) / 2, 2);
     EXPECT_NEAR (boxWidths[2] - 50, 2 * (boxWidths[1] - 50), 2);
-    EXPECT_NEAR (boxWidths[0] - 50, (boxWidths[1] - 50) / 2, 2);
+    EXPECT_NEAR (boxWidths[0] - 25, (boxWidths[1] - 50) / 2, 2);
 }
 } // namespace

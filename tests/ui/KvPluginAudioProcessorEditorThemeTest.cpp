@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 
 namespace
@@ -63,7 +65,8 @@ TEST (EditorTheme, LightAndDarkColoursAndTheFixedTitleBar)
         ThemedLevelDemo p;
         auto e = p.openEditor (c.theme);
         SCOPED_TRACE (c.theme);
-        ASSERT_EQ (e->getLocalBounds(), juce::Rectangle<int> (0, 0, 650, 800));
+        // As wide as the title bar needs, twice the 100 % width.
+        ASSERT_EQ (e->getLocalBounds(), juce::Rectangle<int> (0, 0, 2 * e->editorWidth, 800));
         const auto image = e->createComponentSnapshot (e->getLocalBounds());
 
         EXPECT_EQ (argb (image, 5, 400), c.background);  // between the edge and the frames
@@ -74,15 +77,15 @@ TEST (EditorTheme, LightAndDarkColoursAndTheFixedTitleBar)
         EXPECT_EQ (argb (image, 640, 40), titleGrey);
 
         // The knob: a body in the background colour with a 2-pixel outline in
-        // the foreground colour; its area is (410, 124, 180, 280) above the value box.
-        const auto knob = e->knobSliders[0]->getBounds();
-        const int cx = knob.getCentreX(), cy = knob.getY() + 140;
+        // the foreground colour, in its area above the 40-pixel value box.
+        const auto knob = e->knobSliders[0]->getBounds().withTrimmedBottom (40);
+        const int cx = knob.getCentreX(), cy = knob.getCentreY();
+        const int r = std::min (knob.getWidth(), knob.getHeight()) / 2 - 4; // less twice the line width
         EXPECT_EQ (argb (image, cx, cy + 40), c.background);
-        EXPECT_TRUE (
-            near (argb (image, cx + 86, cy), c.foreground)); // the right-hand vertex at radius 90 - 4
-        EXPECT_TRUE (near (argb (image, cx + 87, cy), c.foreground));
-        EXPECT_TRUE (near (argb (image, cx + 84, cy), c.background)); // the fill covers the inner half
-        EXPECT_EQ (argb (image, cx, cy - 60), c.foreground);          // the pointer at 0 dB, straight up
+        EXPECT_TRUE (near (argb (image, cx + r, cy), c.foreground)); // the right-hand vertex
+        EXPECT_TRUE (near (argb (image, cx + r + 1, cy), c.foreground));
+        EXPECT_TRUE (near (argb (image, cx + r - 2, cy), c.background)); // the fill covers the inner half
+        EXPECT_EQ (argb (image, cx, cy - r * 3 / 4), c.foreground);      // the pointer at 0 dB, straight up
 
         // Captions in the foreground colour on the background (clear of the frame).
         const auto caption = e->knobLabels[0]->getBounds().reduced (10, 0);

@@ -116,14 +116,28 @@ TEST_F (RadioFixture, ChoosingALowerOptionNeverPassesThroughTheFirst)
     EXPECT_EQ (set->chosenOption(), 1);
 }
 
-TEST_F (RadioFixture, LayoutMakesTheSetExclusiveWithoutChangingTheChoice)
+// A state with two options on, saved by another writer: the processor takes
+// the last and keeps only it on; the set shows it and writes nothing.
+TEST_F (RadioFixture, RestoreWithTwoOptionsOnKeepsTheLast)
 {
-    // A state with two options on, from before the set existed: the processor plays the last.
-    processor.setValue ("rb:Mode:Wideband", 1.0f);
-    ASSERT_EQ (radioChoice (processor, record()), 2);
+    juce::MemoryBlock saved;
+    processor.getStateInformation (saved);
+    auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), int (saved.getSize()));
+    ASSERT_NE (xml, nullptr);
+    bool edited = false;
+    for (auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+        if (param->getStringAttribute ("id") == "rb:Mode:Wideband")
+        {
+            param->setAttribute ("value", 1.0);
+            edited = true;
+        }
+    ASSERT_TRUE (edited);
+    juce::MemoryBlock blob;
+    juce::AudioProcessor::copyXmlToBinary (*xml, blob);
+    processor.setStateInformation (blob.getData(), int (blob.getSize()));
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, false, true}));
     build(); // lays the set out
     EXPECT_EQ (toggleStates(), (std::vector<bool>{false, false, true}));
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, false, true}));
     processor.applyChanges();
     EXPECT_EQ (processor.dsp().mode, 2);
     dispatchMessages();
@@ -143,17 +157,18 @@ TEST_F (RadioFixture, HostChoiceMovesTheSet)
     EXPECT_EQ (changes.count, 1); // the editor relayouts on it
 }
 
-TEST_F (RadioFixture, HostTurningTheChoiceOffFallsBackToTheFirstOption)
+// An option is left only by choosing another, from the host as from a click.
+TEST_F (RadioFixture, HostTurningTheChoiceOffKeepsIt)
 {
     build();
     processor.setValue ("rb:Mode:Bell", 0.0f);
-    EXPECT_EQ (radioChoice (processor, record()), 0); // none on: the first
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, false, true}));
     dispatchMessages();
-    EXPECT_EQ (changes.count, 1);
-    set->resized(); // the layout the change message brings
-    EXPECT_EQ (toggleStates(), (std::vector<bool>{true, false, false}));
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{true, false, false}));
-    EXPECT_EQ (radioChoice (processor, record()), 0);
+    set->resized();
+    EXPECT_EQ (toggleStates(), (std::vector<bool>{false, false, true}));
+    processor.applyChanges();
+    EXPECT_EQ (processor.dsp().mode, 2);
+    EXPECT_EQ (changes.count, 0);
 }
 
 TEST (ToggleSet, ClickFlipsOnlyThatToggleAndBroadcasts)
