@@ -10,17 +10,18 @@
 #   allowed    the most 8x/1x may be: 8 times the 1x cost plus the
 #              converter's, the level demo's 8x time less its 1x time
 #   level      each side's level change on the noise after 0.5 s, in dB,
-#              so that one sees both do work
+#              and on the same noise 30 dB down (below the thresholds of
+#              the compressors and gates), so that one sees both do work
 # With several processes each ratio shows its lowest and highest; a row is
 # flagged when its 8x/1x passes the allowed in every process. Figures, not a
 # test.
 #
 # Usage: scripts/bench-family.sh [build dir] [seconds] [rounds] [processes]
-#        (defaults: build/release, 2, 9, 3)
+#        (defaults: build/release, 3, 9, 3)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/release}
-seconds=${2:-2}
+seconds=${2:-3}
 rounds=${3:-9}
 processes=${4:-3}
 kvhost="$build/host/kvhost"
@@ -42,21 +43,26 @@ ns_of() { # <role> <bench output>: ns per sample
 name_of() { # <role> <bench output>
     sed -n "s/^$1 \(.*\): real-time factor .*/\1/p" <<<"$2"
 }
-level_of() { # <role> <bench output>: level change on the noise, dB
-    sed -n "s/^level change of $1: \([-0-9.]*\) dB,.*/\1/p" <<<"$2"
+level_of() { # <role> <bench output>: level change on the noise and on the noise 30 dB down, dB
+    sed -n "s/^level change of $1: \([-0-9.]*\) dB, \([-0-9.]*\) dB on .*/\1 \2/p" <<<"$2"
 }
 
-row() { # <name> <peer> <share> <level ours> <level peer> <"ours 8x demo demo-8x peer" of each process>...
-    local name=$1 peer=$2 share=$3 ours_level=$4 peer_level=$5
-    shift 5
-    printf '%s\n' "$@" | awk -v name="$name" -v peer="$peer" -v share="$share" \
-        -v levels="$ours_level / $peer_level" '
+# One row of the table. Each process's figures, in ns per sample: ours, ours at
+# 8x, the level demo, the level demo at 8x, the peer.
+row() { # <name> <peer> <share> <own reference: 0 or 1> <levels ours> <levels peer> <figures>...
+    local name=$1 peer=$2 share=$3 own=$4
+    local -a ours_levels peer_levels
+    read -r -a ours_levels <<<"$5"
+    read -r -a peer_levels <<<"$6"
+    shift 6
+    printf '%s\n' "$@" | awk -v name="$name" -v peer="$peer" -v share="$share" -v own="$own" \
+        -v levels="${ours_levels[0]:--} / ${peer_levels[0]:--}" \
+        -v quiet="${ours_levels[1]:--} / ${peer_levels[1]:--}" '
         function span(lo, hi) { return sprintf(lo == hi ? "%.2f" : "%.2f-%.2f", lo, hi) }
         {
-            ours = $1; eight = $2; converter = $4 - $3
-            ratio = share * $5 / ours
-            over = eight / ours
-            allowed = 8 + converter / ours
+            ratio = share * $5 / $1
+            over = $2 / $1
+            allowed = 8 + ($4 - $3) / $1
             if (NR == 1 || ratio < ratio_lo) ratio_lo = ratio
             if (NR == 1 || ratio > ratio_hi) ratio_hi = ratio
             if (NR == 1 || over < over_lo) over_lo = over
@@ -66,14 +72,16 @@ row() { # <name> <peer> <share> <level ours> <level peer> <"ours 8x demo demo-8x
             broken += over > allowed
         }
         END {
-            printf "%-18s %-40s %-11s %-11s %-11s %-16s%s\n", name, peer, span(ratio_lo, ratio_hi),
-                span(over_lo, over_hi), span(allowed_lo, allowed_hi), levels,
-                broken == NR ? "  8x too dear" : ""
+            # The level demo measured against itself meets its bound by definition.
+            bound = own ? "-" : span(allowed_lo, allowed_hi)
+            printf "%-18s %-38s %-11s %-11s %-11s %-16s %-16s%s\n", name, peer, span(ratio_lo, ratio_hi),
+                span(over_lo, over_hi), bound, levels, quiet, !own && broken == NR ? " 8x too dear" : ""
         }'
 }
 
 echo "bench-family: $seconds s of noise per round, the cheapest of $rounds rounds, $processes processes"
-printf '%-18s %-40s %-11s %-11s %-11s %s\n' plug-in "fair peer" peer/ours 8x/1x allowed "level ours / peer"
+printf '%-18s %-38s %-11s %-11s %-11s %-16s %s\n' plug-in "fair peer" peer/ours 8x/1x allowed \
+    "level ours/peer" "30 dB down"
 for dir in "$root"/plugins/*/; do
     name=$(basename "$dir")
     [[ -e $dir/CMakeLists.txt ]] || continue
@@ -97,8 +105,8 @@ for dir in "$root"/plugins/*/; do
     done
     for setting in $(peer_settings_of "$peer_list_fair"); do peer_settings+=(--vs-set "$setting"); done
     # The level demo is itself the converter's reference: its row times it once at each rate.
-    references=(--vs "$demo" --vs "$demo" --vs-set Oversampling=3)
-    [[ $name == levelDemo ]] && references=()
+    references=(--vs "$demo" --vs "$demo" --vs-set Oversampling=3) own=0
+    [[ $name == levelDemo ]] && references=() own=1
 
     figures=() output=""
     for ((process = 0; process < processes; ++process)); do
@@ -123,6 +131,6 @@ for dir in "$root"/plugins/*/; do
     fi
     peer_name=$(name_of 'vs 2' "$output")
     [[ $peer_list_fair_share == 1 ]] || peer_name="$peer_name x$peer_list_fair_share"
-    row "$name" "$peer_name" "$peer_list_fair_share" "$(level_of plugin "$output")" \
+    row "$name" "$peer_name" "$peer_list_fair_share" "$own" "$(level_of plugin "$output")" \
         "$(level_of 'vs 2' "$output")" "${figures[@]}"
 done
