@@ -11,7 +11,6 @@ namespace Zorv::Host
 {
 namespace
 {
-constexpr int rounds = 8;
 constexpr double warmUpSeconds = 0.25;
 
 juce::AudioBuffer<float> stereoNoise (int frames)
@@ -131,20 +130,18 @@ std::optional<std::vector<BenchFigures>> bench (const std::vector<BenchEntry>& e
     }
 
     std::vector<BenchFigures> figures (entries.size());
-    for (int round = 0; round < rounds; ++round)
-    {
-        const int begin = (int)((juce::int64)frames * round / rounds);
-        const int end = (int)((juce::int64)frames * (round + 1) / rounds);
+    for (int round = 0; round < settings.rounds; ++round)
         for (size_t k = 0; k < runners.size(); ++k)
         {
             const size_t i = (k + (size_t)round) % runners.size();
-            figures[i].processingSeconds += runners[i].run (noise, begin, end);
-            figures[i].frames += end - begin;
+            const double seconds = runners[i].run (noise, 0, frames);
+            if (round == 0 || seconds < figures[i].processingSeconds)
+                figures[i].processingSeconds = seconds;
         }
-    }
     for (size_t i = 0; i < figures.size(); ++i)
     {
-        figures[i].audioSeconds = (double)figures[i].frames / settings.sampleRate;
+        figures[i].frames = frames;
+        figures[i].audioSeconds = (double)frames / settings.sampleRate;
         figures[i].channels = runners[i].channels;
         figures[i].levelChange = runners[i].levelChange;
     }

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Benchmarks one of our plug-ins against the Debian-packaged peers listed in
-# bench/peers/<plug-in>.txt, one kvhost run per peer, both in one process:
-# 48 kHz stereo noise in 512-sample blocks.
+# bench/peers/<plug-in>.txt, all of them interleaved in one kvhost process,
+# each keeping its cheapest round: 48 kHz stereo noise in 512-sample blocks.
 #
 # The list's format is described in scripts/peer-list.sh.
-# Figures, not a test: prints each run, then a table with each peer's
+# Figures, not a test: prints the run, then a table with each peer's
 # settings, the level change each side applies to the noise (output RMS /
 # input RMS after the first 0.5 s), its gain reduction (the level change on
 # the same noise 30 dB down, below a compressor's threshold, less that on the
 # noise: a compressor's reduction whatever its makeup gain), so that one can
 # see both sides do alike work, and the ratio of their processing times
-# (peer time / ours).
+# (peer time / ours). The fair peer, the one bench-family.sh uses, is marked.
 #
-# Usage: scripts/bench-peers.sh <plug-in> [build dir] [seconds]
+# Usage: scripts/bench-peers.sh <plug-in> [build dir] [seconds] [rounds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-name=${1:?usage: bench-peers.sh <plug-in> [build dir] [seconds]}
+name=${1:?usage: bench-peers.sh <plug-in> [build dir] [seconds] [rounds]}
 build=${2:-$root/build/release}
-seconds=${3:-20}
+seconds=${3:-2}
+rounds=${4:-9}
 
 list="$root/bench/peers/$name.txt"
 kvhost="$build/host/kvhost"
@@ -28,8 +29,12 @@ done
 
 source "$root/scripts/peer-list.sh"
 read_peer_list "$list"
-our_settings=()
-for setting in "${peer_list_ours[@]}"; do our_settings+=(--set "$setting"); done
+arguments=()
+for setting in "${peer_list_ours[@]}"; do arguments+=(--set "$setting"); done
+for entry in "${peer_list_entries[@]}"; do
+    arguments+=(--vs "$(peer_of "$entry")")
+    for setting in $(peer_settings_of "$entry"); do arguments+=(--vs-set "$setting"); done
+done
 
 # "<level change> <gain reduction>" of one side, or "- -".
 levels_of() { # <role> <bench output>
@@ -37,21 +42,20 @@ levels_of() { # <role> <bench output>
         awk '{ printf "%.2f %.2f\n", $1, $2 - $1; found = 1 } END { if (!found) print "- -" }'
 }
 
+echo "== $name vs ${#peer_list_entries[@]} peers"
+output=$("$kvhost" bench "$ours" "${arguments[@]}" --seconds "$seconds" --rounds "$rounds" --rate 48000 \
+    --block 512 --level-after 0.5 2>/dev/null)
+echo "$output"
+
+read -r our_level our_reduction <<<"$(levels_of plugin "$output")"
 rows=()
-for entry in "${peer_list_entries[@]}"; do
+for ((i = 1; i <= ${#peer_list_entries[@]}; ++i)); do
+    entry=${peer_list_entries[i - 1]}
     peer=$(peer_of "$entry")
-    peer_settings=()
-    for setting in $(peer_settings_of "$entry"); do
-        peer_settings+=(--vs-set "$setting")
-    done
-    echo "== $name vs $peer"
-    output=$("$kvhost" bench "$ours" --vs "$peer" --seconds "$seconds" --rate 48000 --block 512 \
-        --level-after 0.5 "${our_settings[@]}" "${peer_settings[@]}" 2>/dev/null)
-    echo "$output"
-    ratio=$(sed -n 's/^ratio: \([0-9.]*\).*/\1/p' <<<"$output")
+    [[ $entry == "$peer_list_fair" ]] && peer="$peer (fair)"
+    ratio=$(sed -n "s/^ratio $i: \([0-9.]*\).*/\1/p" <<<"$output")
     settings=$(peer_settings_of "$entry")
-    read -r peer_level peer_reduction <<<"$(levels_of vs "$output")"
-    read -r our_level our_reduction <<<"$(levels_of plugin "$output")"
+    read -r peer_level peer_reduction <<<"$(levels_of "vs $i" "$output")"
     rows+=("$(printf '%s\t' "$peer" "${settings:--}" "$peer_level" "$peer_reduction" "$our_level" \
         "$our_reduction")${ratio:--}")
 done

@@ -59,6 +59,25 @@ juce::StringArray Arguments::values (const juce::String& name) const
     return result;
 }
 
+std::optional<std::vector<juce::StringArray>>
+Arguments::valuesAfterEach (const juce::String& leader, const juce::String& name, juce::String& error) const
+{
+    std::vector<juce::StringArray> groups;
+    for (const auto& option : options)
+        if (option.first == leader)
+            groups.emplace_back();
+        else if (option.first == name)
+        {
+            if (groups.empty())
+            {
+                error = "--" + name + " must follow the --" + leader + " it belongs to";
+                return std::nullopt;
+            }
+            groups.back().add (option.second);
+        }
+    return groups;
+}
+
 std::optional<double> Arguments::number (const juce::String& name, double fallback, double minimum,
                                          double maximum, juce::String& error) const
 {

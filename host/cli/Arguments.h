@@ -21,6 +21,11 @@ public:
     bool has (const juce::String& name) const;
     juce::String value (const juce::String& name) const; // the last one given
     juce::StringArray values (const juce::String& name) const;
+    // The values of name given after each leader option and before the next,
+    // one array per leader in their order; empty, with a reason in error, when
+    // name comes before the first leader.
+    std::optional<std::vector<juce::StringArray>>
+    valuesAfterEach (const juce::String& leader, const juce::String& name, juce::String& error) const;
 
     // The option as a number in [minimum, maximum], fallback when absent;
     // empty, with a reason in error, when it is not such a number.

@@ -13,8 +13,8 @@ kvhost info <plugin>
 kvhost render <plugin> --in in.wav --out out.wav [--bits 16|24|32f] [--rate R] [--block N]
        [--channels 1|2] [--sidechain sc.wav] [--tempo BPM] [--set id=value ...]
        [--set-at block:id=value ...] [--load-state file] [--save-state file]
-kvhost bench <plugin> [--vs plugin2] [--seconds S] [--rate R] [--block N] [--set id=value ...]
-       [--vs-set id=value ...] [--level-after S]
+kvhost bench <plugin> [--set id=value ...] [--vs plugin2 [--vs-set id=value ...] ...]
+       [--seconds S] [--rate R] [--block N] [--rounds N] [--level-after S]
 kvhost editor <plugin> --png out.png [--scale 50..200] [--theme Light|Dark]
 kvhost editor <plugin> --cycles N [--scale 50..200] [--theme Light|Dark]
 
@@ -23,8 +23,10 @@ named choices). Options repeat: one --set per parameter.
 
 render reads WAV, AIFF or FLAC (one or two channels, 8 to 768 kHz) and writes the format that
 the output's name gives (.wav, .aif/.aiff, .flac), 32-bit float unless --bits says 16 or 24.
-bench --level-after S also prints each side's level change on the noise and on the noise 30 dB
-down, from S seconds on.
+bench runs S seconds of noise through each plug-in once per round, all of them in turn (a
+--vs-set belongs to the --vs before it; a plug-in may come twice with other settings), and prints
+each one's cheapest round and its ratio to the first. --level-after S also prints each one's
+level change on the noise and on the noise 30 dB down, from S seconds on.
 editor --cycles N opens and closes the editor N times while every parameter is set from another
 thread and audio runs.
 )";

@@ -82,9 +82,14 @@ TEST_F (Kvhost, BadArgumentsMissingFilesAndNonBundlesFailWithOneLine)
         {{"render", bundle, "--in", input, "--out", out, "--load-state", missing}, 1, "cannot read state"},
         {{"render", bundle, "--in", input, "--out", missing + "/out.wav"}, 1, "cannot write"},
         {{"bench", bundle, "--seconds", "-1"}, 2, "--seconds"},
-        {{"bench", bundle, "--vs-set", "Gain=1"}, 2, "--vs-set needs --vs"},
+        {{"bench", bundle, "--vs-set", "Gain=1"}, 2, "--vs-set must follow the --vs"},
+        {{"bench", bundle, "--vs-set", "Gain=1", "--vs", bundle}, 2, "--vs-set must follow the --vs"},
+        {{"bench", bundle, "--rounds", "0"}, 2, "--rounds"},
         {{"bench", bundle, "--vs", missing + ".vst3"}, 1, "no such file"},
         {{"bench", bundle, "--seconds", "0.05", "--set", "Gain=-30"}, 1, "outside the range"},
+        {{"bench", bundle, "--seconds", "0.05", "--vs", bundle, "--vs", bundle, "--vs-set", "Gain=-30"},
+         1,
+         "outside the range"},
         {{"editor", bundle}, 2, "needs either --png or --cycles"},
         {{"editor", bundle, "--png", out, "--cycles", "2"}, 2, "needs either --png or --cycles"},
         {{"editor", bundle, "--cycles", "0"}, 2, "--cycles"},
@@ -197,24 +202,41 @@ TEST_F (Kvhost, RenderReportsTheConverterLatencyAndRendersMono)
     EXPECT_EQ (readAudio ("mono.wav").getNumChannels(), 1);
 }
 
-TEST_F (Kvhost, BenchPrintsFiguresAndTheRatio)
+// Each --vs-set belongs to the --vs before it: the level changes show which
+// instance ran with which gain, in the order given.
+TEST_F (Kvhost, BenchTimesEveryEntryWithItsOwnSettings)
 {
     const auto result =
-        kvhost ({"bench", bundle, "--seconds", "0.2", "--vs", bundle, "--vs-set", "Oversampling=3"});
+        kvhost ({"bench", bundle, "--seconds", "0.2", "--rounds", "2", "--level-after", "0.05", "--set",
+                 "Gain=-6", "--vs", bundle, "--vs-set", "Gain=12", "--vs", bundle});
     ASSERT_EQ (result.code, 0) << result.err;
     const auto lines = juce::StringArray::fromLines (result.out.trimEnd());
-    ASSERT_EQ (lines.size(), 4) << result.out;
-    for (int i : {1, 2})
+    ASSERT_EQ (lines.size(), 9) << result.out;
+    EXPECT_TRUE (lines[0].contains ("the cheapest of 2 interleaved rounds")) << lines[0];
+
+    const char* roles[] = {"plugin", "vs 1", "vs 2"};
+    const double gainsDb[] = {-6.0, 12.0, 0.0};
+    for (int i = 0; i < 3; ++i)
     {
-        const auto& line = lines[i];
-        EXPECT_TRUE (line.startsWith (i == 1 ? "plugin levelDemo: " : "vs levelDemo: ")) << line;
+        const auto& line = lines[1 + i];
+        EXPECT_TRUE (line.startsWith (juce::String (roles[i]) + " levelDemo: ")) << line;
         const double factor = line.fromFirstOccurrenceOf ("real-time factor ", false, false).getDoubleValue();
         const double nanoseconds = line.fromFirstOccurrenceOf (", ", false, false).getDoubleValue();
         EXPECT_GT (factor, 0.0) << line;
         EXPECT_GT (nanoseconds, 0.0) << line;
+
+        const auto& level = lines[6 + i];
+        const auto prefix = juce::String ("level change of ") + roles[i] + ": ";
+        ASSERT_TRUE (level.startsWith (prefix)) << level;
+        EXPECT_NEAR (level.fromFirstOccurrenceOf (prefix, false, false).getDoubleValue(), gainsDb[i], 0.01)
+            << level;
     }
-    EXPECT_TRUE (lines[3].startsWith ("ratio: ")) << lines[3];
-    EXPECT_GT (lines[3].fromFirstOccurrenceOf ("ratio: ", false, false).getDoubleValue(), 0.0);
+    for (int i : {1, 2})
+    {
+        const auto prefix = "ratio " + juce::String (i) + ": ";
+        ASSERT_TRUE (lines[3 + i].startsWith (prefix)) << lines[3 + i];
+        EXPECT_GT (lines[3 + i].fromFirstOccurrenceOf (prefix, false, false).getDoubleValue(), 0.0);
+    }
 }
 
 TEST_F (Kvhost, EditorWithoutADisplayFailsWithOneLine)
