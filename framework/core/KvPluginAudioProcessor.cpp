@@ -153,7 +153,9 @@ void KvPluginAudioProcessor::resetForOversampling (int choice)
 }
 
 // No audio runs here. Whatever the host set or restored before activating is
-// brought in now, so that the latency it reads at activation is already right.
+// brought in now, so that the latency it reads at activation is already right;
+// the VST3 client calls this from setupProcessing too, since a host may read
+// the latency before it activates the plug-in.
 void KvPluginAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (sampleRate == 0.0 || !plugin.ready)
