@@ -200,7 +200,16 @@ TEST_P (FamilyLatencyAtActivation, TheHostHoldsTheFirstBlocksLatency)
         juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
         renderer.process (block, nullptr);
     }
-    EXPECT_EQ (plugin->instance().getLatencySamples(), expected) << "held by the host after the blocks";
+    const int held = plugin->instance().getLatencySamples();
+    EXPECT_EQ (held, expected) << "held by the host after the blocks";
+
+    // Activated again at another rate, the host holds the latency at that rate
+    // (the family's only latencies of their own are their lookaheads).
+    const BundleHost::RateCase again{96000.0, c.oversampling};
+    ASSERT_TRUE (renderer.prepare (again.rate, blockSize, 2, error)) << error;
+    EXPECT_EQ (plugin->instance().getLatencySamples(),
+               again.converterDelay() + (knobs.empty() ? 0 : again.lookahead (lookaheadMs)))
+        << "held by the host at " << again.rate << " Hz";
 
     // Where the plug-in passes an impulse straight through, a render as a DAW
     // makes it (settings after activation, latency asked of the plug-in) puts
@@ -217,7 +226,7 @@ TEST_P (FamilyLatencyAtActivation, TheHostHoldsTheFirstBlocksLatency)
         GTEST_SKIP() << "no direct path for an impulse at these settings";
     const Zorv::Host::Audio heard{std::move (out), rate.rate};
     for (int channel = 0; channel < 2; ++channel)
-        EXPECT_EQ (BundleHost::peakIndex (heard, channel), at + plugin->instance().getLatencySamples());
+        EXPECT_EQ (BundleHost::peakIndex (heard, channel), at + held);
 }
 
 INSTANTIATE_TEST_SUITE_P (Activation, FamilyLatencyAtActivation,
