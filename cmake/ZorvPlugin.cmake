@@ -1,6 +1,7 @@
 # JUCE's VST3 client trusts the sizes in the private data it appends to a
-# state, and on Linux lets its own thread run a new editor's messages until the
-# host attaches it. The client is compiled from a patched copy (see
+# state, on Linux lets its own thread run a new editor's messages until the
+# host attaches it, and prepares the processor only after a host may have read
+# its latency. The client is compiled from a patched copy (see
 # zorv_patch_juce_module), once for the whole family by framework/client, which
 # searches the copy before Debian's modules so that the client's own
 # <juce_audio_plugin_client/...> includes find it too. The client targets JUCE
@@ -8,7 +9,8 @@
 zorv_patch_juce_module(juce_audio_plugin_client
     FILES VST3/juce_VST3_Wrapper.cpp
     PATCHES ${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-state-trailer.patch
-            ${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-editor-thread.patch)
+            ${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-editor-thread.patch
+            ${PROJECT_SOURCE_DIR}/cmake/patches/juce-vst3-setup-latency.patch)
 set_property(TARGET juce_audio_plugin_client_VST3 juce_audio_plugin_client_utils PROPERTY INTERFACE_SOURCES "")
 
 # The maker, as every bundle and the shared client name it.

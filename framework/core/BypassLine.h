@@ -55,6 +55,23 @@ public:
         paste (l, r, 0, first, n - first);
     }
 
+    // Whether the host bypasses the block to come, and by how much it delays
+    // the input then: the latency it is told.
+    void setBypass (bool on, int delay) noexcept
+    {
+        bypassed = on;
+        bypassDelay = delay;
+    }
+
+    // While bypassed, the output of the n frames written last is the input
+    // delayed as setBypass() said, so that what is metered as output is what
+    // goes out; otherwise l and r are left as they are.
+    void playIfBypassed (float* l, float* r, int n) const noexcept
+    {
+        if (bypassed)
+            readDelayed (l, r, n, bypassDelay);
+    }
+
 private:
     int wrap (int position) const noexcept
     {
@@ -87,5 +104,7 @@ private:
     const int maxDelay, maxBlock, capacity;
     std::vector<float> left, right;
     int writePosition = 0;
+    bool bypassed = false;
+    int bypassDelay = 0;
 };
 } // namespace Zorv

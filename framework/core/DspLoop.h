@@ -160,6 +160,8 @@ template <typename Dsp>
     meter (0);
     runDsp (dsp, converter, block);
     clean();
+    if (inputLine != nullptr)
+        inputLine->playIfBypassed (block.left, block.right, block.numSamples);
     meter (1);
 }
 

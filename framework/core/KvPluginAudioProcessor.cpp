@@ -30,6 +30,16 @@ constexpr float highestOversamplingFactor = 8.0f;
 constexpr int longestLatency = 23 + 15360;
 constexpr int bypassChunk = 512;
 
+// The standard output meter, where a DSP class keeps it (the RMS meter's
+// second meter is a reading of its input instead).
+constexpr std::size_t outputMeter = 1;
+
+bool meterShowsOutput (const Zorv::Plugin& dsp)
+{
+    return dsp.meters.size() > outputMeter && dsp.meters[outputMeter].name == "OUT" &&
+           !dsp.meters[outputMeter].gainReduction;
+}
+
 juce::AudioProcessorParameter* ownBypassToggle (const Zorv::Plugin& dsp,
                                                 juce::AudioProcessorValueTreeState& parameters)
 {
@@ -143,7 +153,9 @@ void KvPluginAudioProcessor::resetForOversampling (int choice)
 }
 
 // No audio runs here. Whatever the host set or restored before activating is
-// brought in now, so that the latency it reads at activation is already right.
+// brought in now, so that the latency it reads at activation is already right;
+// the VST3 client calls this from setupProcessing too, since a host may read
+// the latency before it activates the plug-in.
 void KvPluginAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     if (sampleRate == 0.0 || !plugin.ready)
@@ -244,16 +256,22 @@ void KvPluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
             }
 
     reportLatency();
-    const int latency = getLatencySamples();
+    bypassLine.setBypass (hostBypassed, getLatencySamples());
 
     for (int start = 0; start < numSamples; start += bypassLine.longestBlock())
     {
         const int n = std::min (bypassLine.longestBlock(), numSamples - start);
-        float* l = left + start;
-        float* r = right != nullptr ? right + start : nullptr;
-        processDsp ({l, r, sideChain != nullptr ? sideChain + start : nullptr, n}, bypassLine);
-        if (hostBypassed)
-            bypassLine.readDelayed (l, r, n, latency);
+        processDsp ({left + start, right != nullptr ? right + start : nullptr,
+                     sideChain != nullptr ? sideChain + start : nullptr, n},
+                    bypassLine);
+    }
+    // The DSP object metered its own output, which is not heard while
+    // bypassed: the output meter shows what goes out.
+    if (hostBypassed && meterShowsOutput (plugin))
+    {
+        plugin.blockPeaks[outputMeter] = {};
+        plugin.updatePeakLevels (outputMeter, left, right != nullptr ? right : left,
+                                 std::size_t (numSamples));
     }
     plugin.publishPeakLevels();
 }
@@ -262,7 +280,7 @@ void KvPluginAudioProcessor::processAudio (juce::AudioBuffer<float>& buffer, boo
 void KvPluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     destData.reset();
-    if (const auto xml = valueTreeState.copyState().createXml())
+    if (const auto xml = Zorv::writeStateTree (valueTreeState).createXml())
         copyXmlToBinary (*xml, destData);
 }
 

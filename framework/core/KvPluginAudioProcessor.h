@@ -67,8 +67,9 @@ protected:
     KvPluginAudioProcessor (Zorv::Plugin& dsp, const char* pluginName);
 
     // A block's work in place, from the input's cleaning, which records the
-    // cleaned input in inputLine, to the output meter; written where the DSP
-    // class is known.
+    // cleaned input in inputLine, to the output meter, which while the host
+    // bypasses meters the line's delayed input that replaced the output;
+    // written where the DSP class is known.
     virtual void processDsp (const Zorv::DspBlock& block, Zorv::BypassLine& inputLine) = 0;
 
 private:

@@ -81,4 +81,20 @@ juce::ValueTree readStateBlob (const void* data, int sizeInBytes, const juce::Au
     }
     return tree;
 }
+
+juce::ValueTree writeStateTree (juce::AudioProcessorValueTreeState& parameters)
+{
+    juce::ValueTree tree (parameters.state.getType());
+    for (auto* parameter : parameters.processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            if (const auto* value = parameters.getRawParameterValue (ranged->paramID))
+            {
+                juce::ValueTree param ("PARAM");
+                param.setProperty ("id", ranged->paramID, nullptr);
+                // A double, as the parameter tree holds it, so the text is the same.
+                param.setProperty ("value", double (value->load()), nullptr);
+                tree.appendChild (param, nullptr);
+            }
+    return tree;
+}
 } // namespace Zorv

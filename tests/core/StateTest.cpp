@@ -242,3 +242,57 @@ TEST (State, RestoreAlwaysResetsAtTheStoredOversampling)
         EXPECT_EQ (processor.rig().resetRates.back(), 48000.0f * float (factor));
     }
 }
+
+// Whatever a restore left in the parameter tree, the next saved state holds
+// every parameter once, in the processor's order, with its value; read back
+// and saved again, it is the same bytes.
+TEST (State, ASavedStateHoldsEveryParameterWithItsValueInOneOrder)
+{
+    struct Case
+    {
+        const char* what;
+        const char* params;
+    };
+    const Case cases[] = {
+        {"nothing", ""},
+        {"only Gain", "<PARAM id=\"Gain\" value=\"-6\"/>"},
+        {"not finite", "<PARAM id=\"Gain\" value=\"nan\"/><PARAM id=\"Oversampling\" value=\"inf\"/>"},
+        {"not numbers", "<PARAM id=\"UI_Scale\" value=\"big\"/><PARAM id=\"Theme\" value=\"\"/>"},
+        {"no values", "<PARAM id=\"Theme\"/><PARAM id=\"Gain\"/>"},
+        {"another order", "<PARAM id=\"Oversampling\" value=\"1\"/><PARAM id=\"Theme\" value=\"1\"/>"
+                          "<PARAM id=\"UI_Scale\" value=\"4\"/><PARAM id=\"Gain\" value=\"3.5\"/>"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        KvPluginInstance<levelDemo> processor ("levelDemo");
+        processor.valueTreeState.getParameter ("Gain")->setValueNotifyingHost (0.75f);
+        const auto blob = blobOf (paramXml ("levelDemo", c.params));
+        processor.setStateInformation (blob.getData(), int (blob.getSize()));
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+
+        const auto xml = juce::parseXML (juce::String::fromUTF8 (
+            static_cast<const char*> (saved.getData()) + 8, int (saved.getSize()) - 9));
+        ASSERT_NE (xml, nullptr);
+        const auto& parameters = processor.getParameters();
+        ASSERT_EQ (xml->getNumChildElements(), parameters.size());
+        for (int i = 0; i < parameters.size(); ++i)
+        {
+            const auto* child = xml->getChildElement (i);
+            const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+            ASSERT_NE (parameter, nullptr);
+            EXPECT_EQ (child->getStringAttribute ("id"), parameter->paramID) << i;
+            ASSERT_TRUE (child->hasAttribute ("value")) << parameter->paramID;
+            EXPECT_EQ (child->getDoubleAttribute ("value"),
+                       valueOf (processor.valueTreeState, parameter->paramID))
+                << parameter->paramID;
+        }
+
+        KvPluginInstance<levelDemo> reloaded ("levelDemo");
+        reloaded.setStateInformation (saved.getData(), int (saved.getSize()));
+        juce::MemoryBlock savedAgain;
+        reloaded.getStateInformation (savedAgain);
+        EXPECT_EQ (savedAgain, saved) << savedAgain.toString() << "\ninstead of\n" << saved.toString();
+    }
+}

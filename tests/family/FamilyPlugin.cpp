@@ -4,6 +4,8 @@
 #include "FamilyPlugin.h"
 #include "Records.h"
 
+#include "core/Names.h"
+
 #include <memory>
 
 #define FAMILY_STRINGIFY(x) #x
@@ -39,5 +41,32 @@ std::int64_t ownLatency (int factor)
     dsp->oversamplingFactor = factor;
     dsp->reset (48000.0f * float (factor));
     return dsp->latencySamples;
+}
+
+std::vector<std::string> latencyKnobs()
+{
+    const auto latencyWith = [] (const std::string& name, float value)
+    {
+        const auto dsp = std::make_unique<FAMILY_DSP>();
+        for (auto* row : {&dsp->knobs, &dsp->smallKnobs})
+            for (auto& knob : *row)
+                if (knob.target != nullptr && Zorv::spacesToUnderscores (knob.name) == name)
+                    *knob.target = value;
+        dsp->reset (48000.0f);
+        return dsp->latencySamples;
+    };
+    const auto dsp = std::make_unique<FAMILY_DSP>();
+    std::vector<std::string> names;
+    for (const auto* row : {&dsp->knobs, &dsp->smallKnobs})
+        for (const auto& knob : *row)
+            if (knob.target != nullptr && latencyWith (Zorv::spacesToUnderscores (knob.name), knob.min) !=
+                                              latencyWith (Zorv::spacesToUnderscores (knob.name), knob.max))
+                names.push_back (Zorv::spacesToUnderscores (knob.name));
+    return names;
+}
+
+std::unique_ptr<KvPluginAudioProcessor> makeProcessor()
+{
+    return std::make_unique<KvPluginInstance<FAMILY_DSP>> (FAMILY_NAME);
 }
 } // namespace FamilyPlugin

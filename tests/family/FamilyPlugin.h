@@ -2,7 +2,10 @@
 
 #include "BundleHost.h"
 
+#include "core/KvPluginAudioProcessor.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,4 +42,11 @@ std::vector<Parameter> expectedParameters();
 // The DSP object's own latency in samples at its oversampled rate after a
 // reset at 48 kHz times factor, with its default settings.
 std::int64_t ownLatency (int factor);
+
+// The knobs whose value sets the DSP object's latency (a lookahead), by
+// their host parameter names.
+std::vector<std::string> latencyKnobs();
+
+// The plug-in's processor in this process, built as its bundle builds it.
+std::unique_ptr<KvPluginAudioProcessor> makeProcessor();
 } // namespace FamilyPlugin

@@ -1,7 +1,11 @@
 #include "FamilyPlugin.h"
 
+#include "host/BlockRenderer.h"
+#include "host/Parameters.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -108,3 +112,183 @@ TEST_P (FamilyLatency, AnImpulseLandsWhereTheLatencySays)
 
 INSTANTIATE_TEST_SUITE_P (Oversampling, FamilyLatency, testing::Values (0, 1, 2, 3),
                           [] (const auto& info) { return std::to_string (1 << info.param) + "x"; });
+
+namespace
+{
+constexpr double lookaheadMs = 5.0;
+
+// How the settings reach a new instance before the host activates it.
+enum class Arrival
+{
+    Restored, // in a state saved by another instance
+    Set       // as parameters, through the host
+};
+
+struct ActivationCase
+{
+    Arrival arrival;
+    int oversampling;
+};
+
+void PrintTo (const ActivationCase& c, std::ostream* os)
+{
+    *os << (c.arrival == Arrival::Restored ? "restored" : "set") << ", oversampling choice "
+        << c.oversampling;
+}
+
+void applySettings (juce::AudioProcessor& processor, const BundleHost::Settings& settings)
+{
+    for (const auto& setting : settings)
+    {
+        juce::String error;
+        const auto resolved = Zorv::Host::resolveSetting (processor, setting, error);
+        ASSERT_TRUE (resolved) << error;
+        resolved->apply();
+    }
+}
+
+class FamilyLatencyAtActivation : public testing::TestWithParam<ActivationCase>
+{
+};
+} // namespace
+
+// A JUCE-based host reads the latency inside its prepareToPlay, after
+// setupProcessing and before setActive, and keeps that figure until the
+// plug-in's notice of a change has come through its message loop. With no
+// message loop run, what it holds right after prepareToPlay must be the
+// latency of the first block: the converter's delay plus every lookahead at
+// 5 ms in whole host samples, floor(5 ms x DSP rate) / factor, and an impulse
+// must land there.
+TEST_P (FamilyLatencyAtActivation, TheHostHoldsTheFirstBlocksLatency)
+{
+    const auto c = GetParam();
+    const BundleHost::RateCase rate{48000.0, c.oversampling};
+    const auto knobs = FamilyPlugin::latencyKnobs();
+    BundleHost::Settings settings;
+    for (const auto& knob : knobs)
+        settings.push_back ({knob, lookaheadMs});
+    settings.push_back ({"Oversampling", double (c.oversampling)});
+    const int expected = rate.converterDelay() +
+                         (knobs.empty() ? int (FamilyPlugin::ownLatency (rate.factor()) / rate.factor())
+                                        : rate.lookahead (lookaheadMs));
+
+    auto plugin = BundleHost::load (FamilyPlugin::bundle());
+    ASSERT_NE (plugin, nullptr);
+    if (c.arrival == Arrival::Restored)
+    {
+        auto source = BundleHost::load (FamilyPlugin::bundle());
+        ASSERT_NE (source, nullptr);
+        applySettings (source->instance(), settings);
+        plugin->setState (source->getState());
+    }
+    else
+        applySettings (plugin->instance(), settings);
+
+    constexpr int blockSize = 512, blocks = 16, at = 2000;
+    Zorv::Host::BlockRenderer renderer (plugin->instance());
+    juce::String error;
+    ASSERT_TRUE (renderer.prepare (rate.rate, blockSize, 2, error)) << error;
+    EXPECT_EQ (plugin->instance().getLatencySamples(), expected) << "held by the host at activation";
+    EXPECT_EQ (plugin->latencySamples(), expected) << "reported by the plug-in at activation";
+
+    juce::AudioBuffer<float> out (2, blocks * blockSize);
+    out.clear();
+    for (int channel = 0; channel < 2; ++channel)
+        out.setSample (channel, at, 0.5f);
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, b * blockSize, blockSize);
+        renderer.process (block, nullptr);
+    }
+    const int held = plugin->instance().getLatencySamples();
+    EXPECT_EQ (held, expected) << "held by the host after the blocks";
+
+    // Activated again at another rate, the host holds the latency at that rate
+    // (the family's only latencies of their own are their lookaheads).
+    const BundleHost::RateCase again{96000.0, c.oversampling};
+    ASSERT_TRUE (renderer.prepare (again.rate, blockSize, 2, error)) << error;
+    EXPECT_EQ (plugin->instance().getLatencySamples(),
+               again.converterDelay() + (knobs.empty() ? 0 : again.lookahead (lookaheadMs)))
+        << "held by the host at " << again.rate << " Hz";
+
+    // Where the plug-in passes an impulse straight through, a render as a DAW
+    // makes it (settings after activation, latency asked of the plug-in) puts
+    // its peak at the latency; this instance must put it at what its host holds.
+    BundleHost::Options options;
+    options.sampleRate = rate.rate;
+    options.blockSize = blockSize;
+    options.settings = settings;
+    const auto impulse = BundleHost::makeAudio (2, blocks * blockSize, rate.rate,
+                                                [] (int, int i) { return i == at ? 0.5f : 0.0f; });
+    const auto reference = BundleHost::render (FamilyPlugin::bundle(), impulse, options);
+    ASSERT_EQ (reference.latency, expected);
+    if (BundleHost::peakIndex (reference.audio, 0) != at + reference.latency)
+        GTEST_SKIP() << "no direct path for an impulse at these settings";
+    const Zorv::Host::Audio heard{std::move (out), rate.rate};
+    for (int channel = 0; channel < 2; ++channel)
+        EXPECT_EQ (BundleHost::peakIndex (heard, channel), at + held);
+}
+
+INSTANTIATE_TEST_SUITE_P (Activation, FamilyLatencyAtActivation,
+                          testing::Values (ActivationCase{Arrival::Restored, 0},
+                                           ActivationCase{Arrival::Restored, 1},
+                                           ActivationCase{Arrival::Set, 0}, ActivationCase{Arrival::Set, 1}),
+                          [] (const auto& info)
+                          {
+                              return std::string (info.param.arrival == Arrival::Restored ? "Restored"
+                                                                                          : "Set") +
+                                     "_" + std::to_string (1 << info.param.oversampling) + "x";
+                          });
+
+// While the host bypasses the plug-in (JUCE's bypass, or the plug-in's own
+// "Bypass" that the host shows as its bypass), what goes out is the input
+// delayed by the latency, and the output meter shows that: its peak is each
+// block's output peak, and its RMS that of a 0.5 sine, 0.5 on the meter's
+// scale (1 for a full-scale sine). Every knob sits at its minimum, so that
+// the DSP object's own output (the level demo at -24 dB) differs from it.
+TEST (FamilyBypassMeter, TheOutputMeterShowsWhatGoesOut)
+{
+    for (const bool ownBypass : {false, true})
+    {
+        SCOPED_TRACE (ownBypass ? "the plug-in's own Bypass" : "the host's bypass");
+        const auto processor = FamilyPlugin::makeProcessor();
+        auto& dsp = processor->plugin;
+        if (dsp.meters.size() < 2 || dsp.meters[1].name != "OUT")
+            GTEST_SKIP() << "no output meter: the second meter reads the input";
+        if (ownBypass && processor->getBypassParameter() == nullptr)
+            continue;
+        for (auto* parameter : processor->getParameters())
+            if (dynamic_cast<juce::AudioParameterFloat*> (parameter) != nullptr)
+                parameter->setValueNotifyingHost (0.0f);
+        if (ownBypass)
+            processor->getBypassParameter()->setValueNotifyingHost (1.0f);
+
+        constexpr int blockSize = 512, blocks = 40;
+        constexpr double rate = 48000.0;
+        processor->prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (processor->getTotalNumInputChannels(), blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (
+                        channel, i,
+                        float (0.5 * std::sin (2.0 * M_PI * 1000.0 * (b * blockSize + i) / rate)));
+            if (ownBypass)
+                processor->processBlock (buffer, midi);
+            else
+                processor->processBlockBypassed (buffer, midi);
+            float outPeak = 0.0f;
+            for (int channel = 0; channel < 2; ++channel)
+                outPeak = std::max (outPeak, buffer.getMagnitude (channel, 0, blockSize));
+            const auto metered = dsp.takePeakLevel (1);
+            ASSERT_EQ (std::max (std::fabs (metered.left), std::fabs (metered.right)), outPeak)
+                << "block " << b;
+        }
+        if (dsp.meters[1].showRms)
+            for (auto* sensor : {&dsp.rmsSensors[1].left, &dsp.rmsSensors[1].right})
+                EXPECT_NEAR (sensor->currentRms(), 0.5f, 0.005f);
+    }
+}

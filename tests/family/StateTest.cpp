@@ -1,12 +1,15 @@
 #include "FamilyPlugin.h"
 
+#include "host/ComponentState.h"
 #include "host/HostedPlugin.h"
+#include "host/Parameters.h"
 #include "host/Render.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 using FamilyPlugin::Kind;
@@ -72,6 +75,31 @@ std::vector<float> valuesOf (juce::AudioProcessor& processor)
     return values;
 }
 
+// The XML text of the processor's blob inside a component state: after the
+// magic number and the length, that many bytes.
+std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& componentState)
+{
+    const auto blob = Zorv::Host::splitComponentState (componentState).processorState;
+    if (blob.getSize() <= 8)
+        return nullptr;
+    const auto* bytes = static_cast<const char*> (blob.getData());
+    const auto length =
+        std::min<size_t> (size_t (juce::ByteOrder::littleEndianInt (bytes + 4)), blob.getSize() - 8);
+    return juce::parseXML (juce::String::fromUTF8 (bytes + 8, int (length)));
+}
+
+// The processor's blob around XML text, as the processor writes it.
+juce::MemoryBlock blobOf (const juce::String& xmlText)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt (xmlText.getNumBytesAsUTF8());
+    out << xmlText;
+    out.writeByte (0);
+    return blob;
+}
+
 Zorv::Host::Audio renderThrough (Zorv::Host::HostedPlugin& plugin, const Zorv::Host::Audio& input,
                                  const BundleHost::Settings& settings)
 {
@@ -120,4 +148,81 @@ TEST (FamilyState, ARestoredInstanceHasTheSavedValuesAndSoundsTheSame)
             ASSERT_EQ (restoredAudio.samples.getSample (channel, i),
                        savedAudio.samples.getSample (channel, i))
                 << "channel " << channel << ", sample " << i;
+}
+
+// Whatever a restored state held (nothing, or values that are not numbers),
+// the next saved state has every host parameter of the plug-in once, in the
+// plug-in's order, each with its value; read back and saved again, it is the
+// same bytes, as it is for the state of an instance whose parameters were set.
+TEST (FamilyState, EverySavedStateHoldsEveryParameterWithItsValueInOneOrder)
+{
+    const auto expected = FamilyPlugin::expectedParameters();
+    const juce::String root (FamilyPlugin::name());
+    struct Case
+    {
+        const char* what;
+        std::function<juce::MemoryBlock()> state;
+    };
+    const Case cases[] = {
+        {"an empty state",
+         [&] { return blobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + "/>"); }},
+        {"values that are no numbers",
+         [&]
+         {
+             juce::String params;
+             for (const auto& p : expected)
+                 params << "<PARAM id=\"" << p.name << "\" value=\"nan\"/>";
+             return blobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + params + "</" +
+                            root + ">");
+         }},
+        {"set parameters",
+         [&]
+         {
+             auto source = BundleHost::load (FamilyPlugin::bundle());
+             for (const auto& setting : nonDefaultSettings (expected))
+             {
+                 juce::String error;
+                 if (const auto resolved = Zorv::Host::resolveSetting (source->instance(), setting, error))
+                     resolved->apply();
+                 else
+                     ADD_FAILURE() << error;
+             }
+             return source->getState();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto plugin = BundleHost::load (FamilyPlugin::bundle());
+        ASSERT_NE (plugin, nullptr);
+        plugin->setState (c.state());
+        const auto saved = plugin->getState();
+        const auto xml = xmlOf (saved);
+        ASSERT_NE (xml, nullptr);
+        EXPECT_TRUE (xml->hasTagName (root));
+
+        // The plug-in's parameters without the host's bypass that JUCE's
+        // client adds last; a plug-in's own "Bypass" is a toggle, which the
+        // framework's choices always follow.
+        std::vector<std::string> ids;
+        for (const auto& p : expected)
+            ids.push_back (p.name);
+        if (ids.back() == "Bypass")
+            ids.pop_back();
+        ASSERT_EQ (xml->getNumChildElements(), int (ids.size()));
+        for (int i = 0; i < int (ids.size()); ++i)
+        {
+            const auto* child = xml->getChildElement (i);
+            EXPECT_TRUE (child->hasTagName ("PARAM"));
+            EXPECT_EQ (child->getStringAttribute ("id").toStdString(), ids[size_t (i)]) << i;
+            const auto value = child->getStringAttribute ("value");
+            EXPECT_TRUE (child->hasAttribute ("value") && std::isfinite (value.getDoubleValue()))
+                << ids[size_t (i)] << ": \"" << value << "\"";
+        }
+
+        auto reloaded = BundleHost::load (FamilyPlugin::bundle());
+        ASSERT_NE (reloaded, nullptr);
+        reloaded->setState (saved);
+        EXPECT_EQ (reloaded->getState(), saved) << xmlOf (reloaded->getState())->toString();
+    }
 }
