@@ -46,11 +46,11 @@ void RadioChoices::endRestore()
     restoring = false;
     for (auto& set : sets)
     {
-        int chosen = 0;
+        int chosen = -1;
         for (size_t i = 0; i < set->options.size(); ++i)
             if (isOn (*set->options[i]))
                 chosen = static_cast<int> (i);
-        if (!set->options.empty())
+        if (chosen >= 0) // none on stays so: the first plays, and the state saves as it came
             choose (*set, chosen);
     }
 }
@@ -70,25 +70,15 @@ void RadioChoices::choose (Set& set, int option)
 
 void RadioChoices::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (restoring.load())
+    // An option turned off changes nothing else: with none on, the first plays.
+    if (newValue < 0.5f || restoring.load())
         return;
     for (auto& set : sets)
         for (size_t i = 0; i < set->options.size(); ++i)
-        {
-            if (set->options[i]->getParameterIndex() != parameterIndex)
-                continue;
-            if (newValue >= 0.5f)
+            if (set->options[i]->getParameterIndex() == parameterIndex)
             {
                 choose (*set, static_cast<int> (i));
                 return;
             }
-            for (auto* option : set->options)
-                if (isOn (*option))
-                    return;
-            // None is on: the option chosen last stays.
-            const int latest = set->latest.load();
-            choose (*set, latest >= 0 ? latest : 0);
-            return;
-        }
 }
 } // namespace Zorv

@@ -13,10 +13,10 @@ namespace Zorv
 // Keeps the "rb" parameters of each radio-button set exclusive, whoever
 // writes them and on whichever thread: the option turned on last is the one
 // left on, so what plays, what the editor shows and what is saved agree
-// however host writes, clicks and layout passes interleave. The chosen option
-// turned off with no other on goes back on: an option is left only by
-// choosing another. A restore is taken whole, then made exclusive on the last
-// option it has on (the first when it has none).
+// however host writes, clicks and layout passes interleave. An option turned
+// off changes no other, so with none on the first plays, as after a restore
+// without any. A restore is taken whole, then made exclusive on the last
+// option it has on.
 class RadioChoices : private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -32,7 +32,7 @@ private:
     struct Set
     {
         std::vector<juce::AudioProcessorParameter*> options;
-        std::atomic<int> latest{-1}; // the option turned on last
+        std::atomic<int> latest{-1}; // the option turned on last, whose writes go on
     };
 
     void parameterValueChanged (int parameterIndex, float newValue) override;

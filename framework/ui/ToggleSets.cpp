@@ -80,11 +80,6 @@ int RadioButtonSet::chosenOption() const
 
 bool RadioButtonSet::showChoice()
 {
-    bool anyOn = false;
-    for (size_t k = 0; k < toggles.size(); ++k)
-        anyOn = anyOn || isOn (k);
-    if (!anyOn && shown >= 0)
-        return false; // passing: the processor turns the chosen option back on
     const int chosen = chosenOption();
     for (size_t k = 0; k < toggles.size(); ++k)
         toggles[k]->setToggleState (static_cast<int> (k) == chosen, juce::dontSendNotification);

@@ -2,7 +2,7 @@
 // from a second thread, audio runs on a third and the editor, open on the
 // message thread, lays itself out: whatever the interleaving, the option the
 // host set last is the one the DSP object plays, the editor shows and the
-// saved state holds.
+// saved state holds; with the editor closed too.
 
 #include "UiRigs.h"
 
@@ -56,11 +56,11 @@ void hostChooses (juce::AudioProcessorParameter& oldOption, juce::AudioProcessor
 }
 
 template <typename Dsp>
-void stressRadioSet (size_t set)
+void stressRadioSet (size_t set, bool withEditor = true)
 {
     StressedProcessor<Dsp> processor;
     processor.prepareToPlay (48000.0, 64);
-    auto editor = processor.openEditor();
+    auto editor = withEditor ? processor.openEditor() : nullptr;
     const auto& record = processor.plugin.radioButtonSets[set];
     const auto options = record.options.size();
     ASSERT_GE (options, 2u);
@@ -123,13 +123,15 @@ void stressRadioSet (size_t set)
         // Layout passes among the host's calls and the messages they post.
         while (!hostDone.load())
         {
-            editor->resized();
+            if (editor != nullptr)
+                editor->resized();
             juce::MessageManager::getInstance()->runDispatchLoopUntil (1);
         }
         host.join();
         chosen = sequence.back();
         dispatchMessages();
-        editor->resized();
+        if (editor != nullptr)
+            editor->resized();
         dispatchMessages();
 
         std::vector<bool> expected (options, false), parameters, shown;
@@ -137,7 +139,8 @@ void stressRadioSet (size_t set)
         for (size_t i = 0; i < options; ++i)
         {
             parameters.push_back (processor.option (set, i).getValue() >= 0.5f);
-            shown.push_back (editor->radioSetControls[set]->toggles[i]->getToggleState());
+            shown.push_back (editor != nullptr ? editor->radioSetControls[set]->toggles[i]->getToggleState()
+                                               : parameters.back());
         }
         lost += parameters != expected ? 1 : 0;
         EXPECT_EQ (parameters, expected) << "round " << round;
@@ -167,6 +170,11 @@ void stressRadioSet (size_t set)
 TEST (RadioChoiceStress, HostChoiceHoldsAgainstAutomationAudioAndLayout)
 {
     stressRadioSet<uiRig> (0);
+}
+
+TEST (RadioChoiceStress, HostChoiceHoldsWithTheEditorClosed)
+{
+    stressRadioSet<uiRig> (0, false);
 }
 
 #if ZORV_UI_TESTS_HAVE_PLUGINS

@@ -157,18 +157,18 @@ TEST_F (RadioFixture, HostChoiceMovesTheSet)
     EXPECT_EQ (changes.count, 1); // the editor relayouts on it
 }
 
-// An option is left only by choosing another, from the host as from a click.
-TEST_F (RadioFixture, HostTurningTheChoiceOffKeepsIt)
+TEST_F (RadioFixture, HostTurningTheChoiceOffFallsBackToTheFirstOption)
 {
     build();
     processor.setValue ("rb:Mode:Bell", 0.0f);
-    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ (radioChoice (processor, record()), 0); // none on: the first
     dispatchMessages();
-    set->resized();
-    EXPECT_EQ (toggleStates(), (std::vector<bool>{false, false, true}));
+    EXPECT_EQ (changes.count, 1);
+    set->resized(); // the layout the change message brings shows it and writes nothing
+    EXPECT_EQ (toggleStates(), (std::vector<bool>{true, false, false}));
+    EXPECT_EQ (parameterStates(), (std::vector<bool>{false, false, false}));
     processor.applyChanges();
-    EXPECT_EQ (processor.dsp().mode, 2);
-    EXPECT_EQ (changes.count, 0);
+    EXPECT_EQ (processor.dsp().mode, 0);
 }
 
 TEST (ToggleSet, ClickFlipsOnlyThatToggleAndBroadcasts)
