@@ -62,7 +62,7 @@ public:
         if (!(t >= 1.0))
             t = 1.0;
         t = std::min (t, static_cast<double> (maxIntDelay));
-        intDelay = Math::saturatingCast<std::int32_t> (t);
+        intDelay = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
         const auto f = static_cast<float> (t - intDelay);
         const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
         const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
