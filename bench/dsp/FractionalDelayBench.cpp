@@ -3,11 +3,12 @@
 #include "BenchSignal.h"
 
 // Arithmetic per channel and sample: ShortFract 2 stores and 4 fused multiply-adds
-// over 4 contiguous taps. Mod adds 3 glide fused multiply-adds, the LFO clock in
-// double precision (an angle of two products, one addition and a product and
-// comparison for the end of the period), two single-precision sines and, per
-// channel, the weights of the line (about 15 operations and a double-precision
-// product).
+// over 4 contiguous taps. Mod adds, once its glides have arrived, three
+// comparisons for them, the LFO clock in double precision (an addition and a
+// product and comparison for the end of the period), the phasor's turn (two
+// fused multiply-adds and two products) and the right channel's offset (one
+// of each) and, per channel, the delay in samples and the weights of the line
+// (about 15 operations).
 
 namespace
 {

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -126,6 +127,27 @@ inline std::int32_t glide (float& currentMs, float delayMs, float glideCoef, flo
     return delayInSamples (static_cast<double> (currentMs) * 0.001 * static_cast<double> (sampleRate),
                            capacity);
 }
+// The read distance of a glided line, which glides only while its time
+// moves: once currentMs rests on delayMs, the distance found for it holds
+// until either changes or the line's update() clears it for a new rate.
+class SettledGlide
+{
+public:
+    std::int32_t distance (float& currentMs, float delayMs, float glideCoef, float sampleRate,
+                           std::int32_t capacity)
+    {
+        if (currentMs != delayMs || currentMs != settledMs)
+        {
+            settledDistance = glide (currentMs, delayMs, glideCoef, sampleRate, capacity);
+            settledMs = currentMs;
+        }
+        return settledDistance;
+    }
+
+private:
+    float settledMs = std::numeric_limits<float>::quiet_NaN();
+    std::int32_t settledDistance = 0;
+};
 } // namespace detail
 
 // Fixed lookahead delay of exactly delaySamples, in a buffer sized for the current rate.
@@ -206,11 +228,16 @@ public:
 
     T process (T x) override
     {
-        const std::int32_t d = detail::glide (currentMs, delayMs, glideCoef, this->sampleRate, size);
-        return detail::writeThenRead (buffer.data(), size, writeIndex, d, x);
+        return detail::writeThenRead (
+            buffer.data(), size, writeIndex,
+            settled.distance (currentMs, delayMs, glideCoef, this->sampleRate, size), x);
     }
 
-    void update() override { glideCoef = detail::glideCoefficient (this->sampleRate); }
+    void update() override
+    {
+        glideCoef = detail::glideCoefficient (this->sampleRate);
+        settled = {};
+    }
 
     // The glide continues from currentMs. assign() keeps the capacity, so once a
     // reset at the highest rate has sized the buffer, later resets do not allocate.
@@ -222,6 +249,9 @@ public:
         buffer.assign (static_cast<std::size_t> (size), T{});
         writeIndex = 0;
     }
+
+private:
+    detail::SettledGlide settled;
 };
 
 // Musical delay whose time glides towards delayMs, in a ring sized for the highest rate.
@@ -239,11 +269,16 @@ public:
 
     T process (T x) override
     {
-        const std::int32_t d = detail::glide (currentMs, delayMs, glideCoef, this->sampleRate, capacity);
-        return detail::writeThenRead (ring, capacity, writeIndex, d, x);
+        return detail::writeThenRead (
+            ring, capacity, writeIndex,
+            settled.distance (currentMs, delayMs, glideCoef, this->sampleRate, capacity), x);
     }
 
-    void update() override { glideCoef = detail::glideCoefficient (this->sampleRate); }
+    void update() override
+    {
+        glideCoef = detail::glideCoefficient (this->sampleRate);
+        settled = {};
+    }
 
     // The glide continues from currentMs.
     void reset (float newSampleRate) override
@@ -252,5 +287,8 @@ public:
         std::fill (std::begin (ring), std::end (ring), T{});
         update();
     }
+
+private:
+    detail::SettledGlide settled;
 };
 } // namespace Zorv::Delay

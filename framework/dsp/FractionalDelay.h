@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace Zorv::Delay
 {
@@ -52,19 +53,23 @@ public:
 
     // The delay is clamped to the ring at every rate; a delay below one sample
     // or not a number gives one sample.
-    void update() override
+    void update() override { setDelaySamples (static_cast<double> (delayMs * this->sampleRate) * 0.001); }
+
+    // The weights for a delay of t samples, written in the fraction f = b - 1
+    // so that they take products and no division.
+    void setDelaySamples (double t)
     {
-        double t = static_cast<double> (delayMs * this->sampleRate) * 0.001;
         if (!(t >= 1.0))
             t = 1.0;
         t = std::min (t, static_cast<double> (maxIntDelay));
-        intDelay = Math::saturatingCast<std::int32_t> (t);
+        intDelay = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
         const auto f = static_cast<float> (t - intDelay);
-        const auto b = static_cast<float> (static_cast<double> (f) + 1.0);
-        weights[0] = -(b - 1.0f) * (b - 2.0f) * (b - 3.0f) / 6.0f;
-        weights[1] = b * (b - 2.0f) * (b - 3.0f) / 2.0f;
-        weights[2] = -b * (b - 1.0f) * (b - 3.0f) / 2.0f;
-        weights[3] = b * (b - 1.0f) * (b - 2.0f) / 6.0f;
+        const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
+        const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
+        weights[0] = oneBack * (f - 2.0f) * (-1.0f / 6.0f);
+        weights[1] = outer * (f - 1.0f) * 0.5f;
+        weights[2] = outer * f * -0.5f;
+        weights[3] = oneBack * (f + 1.0f) * (1.0f / 6.0f);
     }
 
     // Clears both copies of the ring; writeIndex stays where it is.
@@ -107,22 +112,40 @@ public:
     double timeStep = 1.0; // s
     double lfoTime = 0.0;  // s within the current period
 
+    // A glide runs only while its value moves. The sine is a phasor turned by
+    // one time step per sample while the frequency holds still; it restarts
+    // from the angle 0 with the clock, so that its rounding never builds up
+    // beyond one period, and is computed from the clock while the frequency
+    // glides or when the clock or the frequency were set from outside.
     Stereo<float> process (Stereo<float> x) override
     {
-        depthCurrent = detail::glideStep (depthCurrent, lfoDepth, depthGlide);
-        freqCurrent = detail::glideStep (freqCurrent, lfoFreq, freqGlide);
-        phaseCurrent = detail::glideStep (phaseCurrent, lfoPhase, phaseGlide);
-        // The angle lies within one period, where a double product is exact to
-        // far below the float it is rounded to.
-        const double cycles = static_cast<double> (freqCurrent) * lfoTime;
-        const auto angle = static_cast<float> (twoPi * cycles);
+        if (depthCurrent != lfoDepth)
+            depthCurrent = detail::glideStep (depthCurrent, lfoDepth, depthGlide);
+        if (phaseCurrent != lfoPhase)
+            phaseCurrent = detail::glideStep (phaseCurrent, lfoPhase, phaseGlide);
+        if (freqCurrent != lfoFreq)
+            freqCurrent = detail::glideStep (freqCurrent, lfoFreq, freqGlide);
+        const auto freq = static_cast<double> (freqCurrent);
+        if (freqCurrent != lfo.freq || lfoTime != lfo.time)
+            lfo.start (freq, lfoTime, timeStep, freqCurrent == lfoFreq ? freqCurrent : lfo.unset);
+        if (phaseCurrent != offset.phase)
+            offset = {std::cos (static_cast<double> (phaseCurrent)),
+                      std::sin (static_cast<double> (phaseCurrent)), phaseCurrent};
+        const double leftSine = lfo.sine;
+        const double rightSine = std::fma (lfo.sine, offset.cos, lfo.cosine * offset.sin);
         lfoTime += timeStep;
-        if (lfoTime * static_cast<double> (freqCurrent) >= periodEnd)
+        if (lfoTime * freq >= periodEnd)
+        {
             lfoTime = 0.0;
-        left.delayMs = (Math::sin (angle) + 1.0f) * depthCurrent * 1000.0f;
-        left.update();
-        right.delayMs = (Math::sin (angle + phaseCurrent) + 1.0f) * depthCurrent * 1000.0f;
-        right.update();
+            lfo.sine = 0.0;
+            lfo.cosine = 1.0;
+        }
+        else
+            lfo.turn();
+        lfo.time = lfoTime;
+        const double depthSamples = static_cast<double> (depthCurrent) * static_cast<double> (sampleRate);
+        left.setDelaySamples ((leftSine + 1.0) * depthSamples);
+        right.setDelaySamples ((rightSine + 1.0) * depthSamples);
         const float l = left.process (x.left);
         const float r = right.process (x.right);
         return {l, r};
@@ -142,6 +165,7 @@ public:
         const auto phase = static_cast<float> (static_cast<Math::Quad> (phaseDegrees) * Math::pi / 180);
         lfoPhase = std::isfinite (phase) ? phase : 0.0f;
         timeStep = 1.0 / static_cast<double> (sampleRate);
+        lfo.freq = Lfo::unset;
         if (!(static_cast<double> (lfoFreq) >= 0.1))
             lfoFreq = 0.1f;
         lfoFreq = std::min (lfoFreq, 0.5f * sampleRate);
@@ -159,5 +183,49 @@ public:
         left.reset (newSampleRate);
         right.reset (newSampleRate);
     }
+
+private:
+    // sin and cos of the angle 2 pi f t, at the clock's time t, and their turn
+    // by one time step.
+    struct Lfo
+    {
+        static constexpr float unset = std::numeric_limits<float>::quiet_NaN();
+
+        double sine = 0.0, cosine = 1.0;
+        double turnSine = 0.0, turnCosine = 1.0;
+        float freq = unset; // the frequency of the turn, unset while it glides
+        double time = 0.0;  // the clock's time of sine and cosine
+
+        void start (double f, double t, double step, float steadyFreq)
+        {
+            const double angle = twoPi * (f * t);
+            sine = std::sin (angle);
+            cosine = std::cos (angle);
+            time = t;
+            freq = steadyFreq;
+            if (std::isnan (steadyFreq))
+                return;
+            const double turn = twoPi * (f * step);
+            turnSine = std::sin (turn);
+            turnCosine = std::cos (turn);
+        }
+
+        void turn()
+        {
+            const double s = std::fma (sine, turnCosine, cosine * turnSine);
+            cosine = std::fma (cosine, turnCosine, -(sine * turnSine));
+            sine = s;
+        }
+    };
+
+    // cos and sin of the right channel's phase offset.
+    struct Offset
+    {
+        double cos = 1.0, sin = 0.0;
+        float phase = 0.0f;
+    };
+
+    Lfo lfo;
+    Offset offset;
 };
 } // namespace Zorv::Delay

@@ -261,7 +261,7 @@ private:
             shaped = -1.0f;
         else
         {
-            const float v = x / 1.5f;
+            const float v = x * (1.0f / 1.5f);
             shaped = x + 0.5f * (v * v * v);
         }
         return finiteOrZero (shaped * inverseDriveGain);
@@ -272,7 +272,7 @@ private:
     // held to full scale.
     static float clip (float z)
     {
-        const float u = z / 1.875f;
+        const float u = z * (1.0f / 1.875f);
         if (u > 1.0f)
             return 1.0f;
         if (u < -1.0f)

@@ -402,8 +402,13 @@ public:
         highest = std::max (highest, delay);
         previous = delay;
         last = n;
+        // Below the window the line starts afresh: the rounding may have
+        // taken a sample of the falling side back into the window.
         if (delay < middle - window)
+        {
             rising = true;
+            line = {};
+        }
         else if (delay > middle + window)
         {
             if (rising && line.count > 2)
