@@ -195,6 +195,20 @@ void zeroOverflowing (float* x, std::size_t n, float limit)
     for (std::size_t i = 0; i < n; ++i)
         x[i] = std::fabs (x[i]) <= limit ? x[i] : 0.0f;
 }
+
+// Whether a run of sub-samples formed from the inputs x[0 .. n - 1] may hold
+// one that overflows. Each is f times a sum of 24 products whose taps add up,
+// in magnitude, to a few at most: inputs within 10^30 keep it far below the
+// float limit, so a run of them needs no check of its sub-samples, and this
+// look at the far fewer inputs is all the usual signal costs.
+bool mayOverflow (const float* x, std::size_t n)
+{
+    constexpr float safeInput = 1e30f;
+    unsigned above = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        above |= std::fabs (x[i]) > safeInput ? 1u : 0u;
+    return above != 0;
+}
 } // namespace
 
 SampleRateConverter::SampleRateConverter (ComponentBase<Stereo<float>>* componentToDrive) noexcept
@@ -264,8 +278,9 @@ void SampleRateConverter::interpolate (const float* left, const float* right, st
     {
         interpolateRunAt (oversamplingFactor, coefficients.data(), &history[channel][past], length,
                           subSamples[channel].data());
-        for (std::size_t j = 0; j < oversamplingFactor; ++j)
-            zeroOverflowing (&subSamples[channel][j * chunk], length, limit);
+        if (mayOverflow (history[channel].data(), past + length))
+            for (std::size_t j = 0; j < oversamplingFactor; ++j)
+                zeroOverflowing (&subSamples[channel][j * chunk], length, limit);
     }
     for (auto& channel : history)
         std::copy_n (channel.begin() + static_cast<std::ptrdiff_t> (length), past, channel.begin());
