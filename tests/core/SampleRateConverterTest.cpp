@@ -607,7 +607,8 @@ TEST (SampleRateConverter, BlockFormHandsEachHostSampleToTheCallerFirst)
 namespace
 {
 // Noise with stretches near the float limit, which the interpolator's sums
-// and its gain take past the float range.
+// and its gain take past the float range, and one of +-10^30, which they
+// keep far within it.
 std::vector<Stereo<float>> noiseWithOverloads (std::size_t length)
 {
     auto x = noise (length);
@@ -615,6 +616,8 @@ std::vector<Stereo<float>> noiseWithOverloads (std::size_t length)
         x[n] = {-3.4e38f, 3.4e38f};
     for (std::size_t n = 180; n < 260; ++n)
         x[n] = {n % 2 == 0 ? 3.39e38f : -3.39e38f, n % 3 == 0 ? 1e38f : -2e38f};
+    for (std::size_t n = 300; n < 340; ++n)
+        x[n] = {n % 2 == 0 ? 1e30f : -1e30f, n % 4 < 2 ? 1e30f : -1e30f};
     return x;
 }
 

@@ -101,16 +101,35 @@ namespace
 struct Overload
 {
     const char* name;
-    double toneHz;           // the signal around the bad stretch, at -6 dBFS
-    double burstAmplitude;   // the bad stretch: the same tone at this amplitude,
-    float isolatedValue;     // or, when the amplitude is 0, this value
-    int badStart, badLength; // in samples
+    double toneHz;         // the signal around the bad stretches, at -6 dBFS
+    double burstAmplitude; // a burst of the same tone at this amplitude,
+    int burstStart, burstLength;
+    std::vector<float> isolated; // or, when the amplitude is 0, five samples of each value in turn
+
+    static constexpr int isolatedStart = 4800, isolatedLength = 5, isolatedSpacing = 4800;
+
+    // Sample i of the dirty signal, given the tone's phase there.
+    float sample (int i, double phase) const
+    {
+        if (burstAmplitude > 0.0)
+            return float ((i >= burstStart && i < burstStart + burstLength ? burstAmplitude : 0.5) *
+                          std::sin (phase));
+        const int k = (i - isolatedStart) / isolatedSpacing;
+        const bool bad = i >= isolatedStart && k < int (isolated.size()) &&
+                         (i - isolatedStart) % isolatedSpacing < isolatedLength;
+        return bad ? isolated[std::size_t (k)] : float (0.5 * std::sin (phase));
+    }
+    int end() const
+    {
+        return burstAmplitude > 0.0
+                   ? burstStart + burstLength
+                   : isolatedStart + (int (isolated.size()) - 1) * isolatedSpacing + isolatedLength;
+    }
 };
 
 const Overload overloads[] = {
-    {"MinusFloatLimit", 1000.0, 0.0, -3.4e38f, 4800, 5},
-    {"Huge", 1000.0, 0.0, 1e30f, 4800, 5},
-    {"NearLimitTone", 4000.0, 3.39e38, 0.0f, 2400, 24000},
+    {"IsolatedSamples", 1000.0, 0.0, 0, 0, {-3.4e38f, 1e30f}},
+    {"NearLimitTone", 4000.0, 3.39e38, 2400, 24000, {}},
 };
 
 // The host rate and block size each "Oversampling" choice runs at, so that the
@@ -151,19 +170,16 @@ OwnTime ownTimeOf (const std::string& plugin)
     return {"", {}, 0.0};
 }
 
-// A -6 dBFS tone, with the overload's bad stretch when dirty.
+// A -6 dBFS tone, with the overload's bad samples when dirty.
 Zorv::Host::Audio signal (const Overload& o, double sampleRate, int length, bool dirty)
 {
-    return BundleHost::makeAudio (
-        2, length, sampleRate,
-        [&] (int channel, int i)
-        {
-            const double phase = 2.0 * M_PI * o.toneHz * i / sampleRate + 0.5 * channel;
-            const bool bad = dirty && i >= o.badStart && i < o.badStart + o.badLength;
-            if (!bad)
-                return float (0.5 * std::sin (phase));
-            return o.burstAmplitude > 0.0 ? float (o.burstAmplitude * std::sin (phase)) : o.isolatedValue;
-        });
+    return BundleHost::makeAudio (2, length, sampleRate,
+                                  [&] (int channel, int i)
+                                  {
+                                      const double phase =
+                                          2.0 * M_PI * o.toneHz * i / sampleRate + 0.5 * channel;
+                                      return dirty ? o.sample (i, phase) : float (0.5 * std::sin (phase));
+                                  });
 }
 
 using OverloadCase = std::tuple<int, int>; // index into overloads, index into setups
@@ -182,8 +198,7 @@ TEST_P (FamilyOverload, RecoversWithinASecond)
     const auto& setup = setups[std::get<1> (GetParam())];
     const auto own = ownTimeOf (FamilyPlugin::name());
 
-    const int badEnd = o.badStart + o.badLength;
-    const int from = badEnd + int (std::ceil ((1.0 + own.seconds) * setup.rate));
+    const int from = o.end() + int (std::ceil ((1.0 + own.seconds) * setup.rate));
     const int window = int (0.1 * setup.rate);
     const int length = from + window;
 
