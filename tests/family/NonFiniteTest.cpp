@@ -160,6 +160,12 @@ OwnTime ownTimeOf (const std::string& plugin)
         {"kvTapeEcho", {{"Feedback", 10.0}, {"Time_Left", 100.0}, {"Time_Right", 100.0}}, 0.3},
         {"kvCompressor", {{"Release", 10.0}}, 0.1},
         {"kvGate", {{"Hold", 10.0}, {"Release", 10.0}}, 0.1},
+        // The shelf mode, whose poles follow the gain, and a narrow band boosted
+        // by 20 dB at the tone: their filters hold the most after an overload.
+        {"kvDeEsser", {{"rb:Mode:Bell", 0.0}, {"rb:Mode:Shelf", 1.0}}, 0.0},
+        {"kvDynamicEq",
+         {{"kg:High_Mid:Gain", 20.0}, {"kg:High_Mid:Freq", 4000.0}, {"kg:High_Mid:Q", 10.0}},
+         0.0},
         // The hardest drive: the clip lies lowest, so a history left high keeps it clipping longest.
         {"kvTransformer", {{"Drive", 24.0}}, 0.0},
         {"kvMultiband3", {{"Low_Release", 10.0}, {"Mid_Release", 10.0}, {"High_Release", 10.0}}, 0.1},
