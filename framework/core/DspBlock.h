@@ -9,8 +9,8 @@ namespace Zorv
 // A DSP class may also define processBlock(const DspBlock&), which the loop
 // then calls instead of process() per sample. There left and right are both
 // given and hold what process() would be given: the cleaned samples at the
-// host rate, but with oversampling the interpolator's sub-samples, which an
-// input near the float limit can take to infinity. numSamples is at most
+// host rate, or with oversampling the interpolator's sub-samples, which are
+// finite too (one that overflows comes as 0). numSamples is at most
 // maxSamples, and sideChain, given to a class that declares takesSideChain,
 // holds the finite value sideChainSample would have for each sample (without
 // it, sideChainSample keeps its value). The outputs, peaks and state must be

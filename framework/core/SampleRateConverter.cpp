@@ -3,6 +3,8 @@
 #include "core/WindowMethod.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace Zorv::Src
 {
@@ -177,6 +179,36 @@ ZORV_WIDE_VECTOR_CLONES Stereo<float> decimateAt (std::uint64_t factor, const fl
             return {};
     }
 }
+
+// The sub-samples are handed on multiplied by the factor, a power of two, so
+// x times it overflows exactly when |x| exceeds the float limit divided by it.
+// A sub-sample that would is treated as the non-finite input it would become:
+// it reaches the component as 0, since a recursion there would keep an
+// infinity for good.
+float overflowLimit (std::uint64_t factor)
+{
+    return std::numeric_limits<float>::max() / static_cast<float> (factor);
+}
+
+void zeroOverflowing (float* x, std::size_t n, float limit)
+{
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = std::fabs (x[i]) <= limit ? x[i] : 0.0f;
+}
+
+// Whether a run of sub-samples formed from the inputs x[0 .. n - 1] may hold
+// one that overflows. Each is f times a sum of 24 products whose taps add up,
+// in magnitude, to a few at most: inputs within 10^30 keep it far below the
+// float limit, so a run of them needs no check of its sub-samples, and this
+// look at the far fewer inputs is all the usual signal costs.
+bool mayOverflow (const float* x, std::size_t n)
+{
+    constexpr float safeInput = 1e30f;
+    unsigned above = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        above |= std::fabs (x[i]) > safeInput ? 1u : 0u;
+    return above != 0;
+}
 } // namespace
 
 SampleRateConverter::SampleRateConverter (ComponentBase<Stereo<float>>* componentToDrive) noexcept
@@ -229,6 +261,8 @@ Stereo<float> SampleRateConverter::process (Stereo<float> in) noexcept
     std::array<float, maxFactor> right;
     interpolatePhasesAt (oversamplingFactor, coefficients.data(), &history[0][past], &history[1][past],
                          left.data(), right.data());
+    zeroOverflowing (left.data(), oversamplingFactor, overflowLimit (oversamplingFactor));
+    zeroOverflowing (right.data(), oversamplingFactor, overflowLimit (oversamplingFactor));
     for (auto& channel : history)
         std::copy_n (channel.begin() + 1, past, channel.begin());
     const auto run = [this] (Stereo<float> x) { return component->process (x); };
@@ -239,9 +273,15 @@ void SampleRateConverter::interpolate (const float* left, const float* right, st
 {
     std::copy_n (left, length, history[0].begin() + past);
     std::copy_n (right, length, history[1].begin() + past);
+    const float limit = overflowLimit (oversamplingFactor);
     for (std::size_t channel = 0; channel < 2; ++channel)
+    {
         interpolateRunAt (oversamplingFactor, coefficients.data(), &history[channel][past], length,
                           subSamples[channel].data());
+        if (mayOverflow (history[channel].data(), past + length))
+            for (std::size_t j = 0; j < oversamplingFactor; ++j)
+                zeroOverflowing (&subSamples[channel][j * chunk], length, limit);
+    }
     for (auto& channel : history)
         std::copy_n (channel.begin() + static_cast<std::ptrdiff_t> (length), past, channel.begin());
 }

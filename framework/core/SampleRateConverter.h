@@ -20,6 +20,10 @@ namespace Zorv::Src
 // or in the block form whole runs of host samples at once; the decimator keeps
 // the 24 outputs each sub-sample contributes to as running sums, one lane each.
 //
+// Finite host samples near the float limit can make sub-samples that overflow
+// once scaled by f; such a sub-sample reaches the component as 0, as a
+// non-finite host sample would, so that no recursion in it is handed infinity.
+//
 // Everything here belongs to the audio thread, reset() included: it allocates
 // nothing, so the framework may reconfigure at a block boundary.
 class SampleRateConverter

@@ -7,6 +7,7 @@
 #include "dsp/CompSideChain.h"
 #include "dsp/PeakSensors.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace Zorv
@@ -48,7 +49,11 @@ public:
 
     Stereo<float> process (Stereo<float> x) override
     {
-        const auto p = preFilter.process (x);
+        // A filter's float output can overflow where its double history does
+        // not; handed on, the infinity would stay in the split filters for good,
+        // unheard behind the sensors, which read it as silence.
+        const auto pre = preFilter.process (x);
+        const Stereo<float> p{finiteOrZero (pre.left), finiteOrZero (pre.right)};
         const auto lo = lowSplit.process (p);
         highBand = highSplit.process (p);
         const auto envLo = lowSensor.process (lo);
@@ -97,18 +102,22 @@ public:
 
 private:
     // The side chain's linear computer and smoothing on a level ratio. The
-    // offset low envelope keeps e finite for every high band below 1e30, and
-    // with it the state, so the side chain's own finiteness tests are left out.
+    // offset low envelope keeps e finite for every high band below 1e30; the
+    // reduction is bounded like the side chain's own, 120 dB, so that a higher
+    // band cannot leave an infinite state that never releases. The state thus
+    // stays finite, and the side chain's own finiteness tests are left out.
     float gain (float e, float& state) const
     {
-        const float r = e < kneeStart ? 0.0f : (e < sideChain.thresholdLin ? kneeReduction : e * slope);
+        const float r = std::min (
+            e < kneeStart ? 0.0f : (e < sideChain.thresholdLin ? kneeReduction : e * slope), maxReduction);
         const float c = r > state ? sideChain.attackCoef : sideChain.releaseCoef;
         state = std::fma (state, c, (1.0f - c) * r);
         return 1.0f / (1.0f + state);
     }
 
-    float kneeStart = 1.0f;     // thresholdLin / kneeLin
-    float kneeReduction = 0.0f; // ratioFactor / kneeLin, the reduction inside the knee
-    float slope = 0.0f;         // ratioFactor / thresholdLin
+    static constexpr float maxReduction = 1e6f; // a gain of 1 / (1 + 10^6), -120 dB
+    float kneeStart = 1.0f;                     // thresholdLin / kneeLin
+    float kneeReduction = 0.0f;                 // ratioFactor / kneeLin, the reduction inside the knee
+    float slope = 0.0f;                         // ratioFactor / thresholdLin
 };
 } // namespace Zorv

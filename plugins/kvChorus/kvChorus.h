@@ -52,7 +52,16 @@ public:
         updatePeakLevel (0, in);
         if (bypass)
             return updatePeakLevel (1, in);
-        const auto w = lowPass.process (highPass.process (baseDelay.process (modDelay.process (in))));
+        auto w = lowPass.process (highPass.process (baseDelay.process (modDelay.process (in))));
+        // Near the float limit the interpolation overflows; the infinity would
+        // stay in the filters' histories for good. The lines let it out after
+        // their delay, so the filters alone start afresh, each time one arrives.
+        if (!std::isfinite (w.left + w.right))
+        {
+            highPass.clearHistory();
+            lowPass.clearHistory();
+            w = {};
+        }
         return updatePeakLevel (1, {std::fma (wetGain, w.left, dryGain * in.left),
                                     std::fma (wetGain, w.right, dryGain * in.right)});
     }

@@ -38,7 +38,11 @@ public:
         updatePeakLevel (0, in);
         if (bypass)
             return updatePeakLevel (1, in);
-        const auto y = preFilter.process (in) * driveGain;
+        // Near the float limit the filter's output or the drive overflows; an
+        // infinity handed to the stage would stay in its low-pass for good,
+        // clipped to silence, so the stage takes it as the non-finite input it is.
+        const auto driven = preFilter.process (in) * driveGain;
+        const Zorv::Stereo<float> y{Zorv::finiteOrZero (driven.left), Zorv::finiteOrZero (driven.right)};
         const auto z = stage.process (y);
         return updatePeakLevel (1, {z.left / driveGain, z.right / driveGain});
     }

@@ -602,3 +602,96 @@ TEST (SampleRateConverter, BlockFormHandsEachHostSampleToTheCallerFirst)
         EXPECT_EQ (right.back(), -0.5f) << "choice " << choice;
     }
 }
+
+//==============================================================================
+namespace
+{
+// Noise with stretches near the float limit, which the interpolator's sums
+// and its gain take past the float range, and one of +-10^30, which they
+// keep far within it.
+std::vector<Stereo<float>> noiseWithOverloads (std::size_t length)
+{
+    auto x = noise (length);
+    for (std::size_t n = 100; n < 105; ++n)
+        x[n] = {-3.4e38f, 3.4e38f};
+    for (std::size_t n = 180; n < 260; ++n)
+        x[n] = {n % 2 == 0 ? 3.39e38f : -3.39e38f, n % 3 == 0 ? 1e38f : -2e38f};
+    for (std::size_t n = 300; n < 340; ++n)
+        x[n] = {n % 2 == 0 ? 1e30f : -1e30f, n % 4 < 2 ? 1e30f : -1e30f};
+    return x;
+}
+
+// The sub-samples the component is handed through each of the converter's
+// three ways in: one host sample at a time, the block form and blocks of
+// sub-samples.
+std::vector<std::vector<Stereo<float>>> subSamplesByEachForm (int choice, float rate,
+                                                              const std::vector<Stereo<float>>& input)
+{
+    std::vector<float> left, right;
+    for (const auto& x : input)
+    {
+        left.push_back (x.left);
+        right.push_back (x.right);
+    }
+    std::vector<float> outLeft (input.size()), outRight (input.size());
+
+    Recorder bySample, byBlock;
+    SampleRateConverter sampleForm (&bySample), blockForm (&byBlock), subBlockForm (&byBlock);
+    configure (sampleForm, choice, rate);
+    run (sampleForm, input);
+    configure (blockForm, choice, rate);
+    runInBlocks (blockForm, input, {1, 64, 37, 100});
+    std::vector<std::vector<Stereo<float>>> seen{bySample.inputs, byBlock.inputs, {}};
+
+    configure (subBlockForm, choice, rate);
+    const auto record = [&seen] (float* l, float* r, const float*, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            seen[2].push_back ({l[i], r[i]});
+    };
+    for (std::size_t start = 0; start < input.size(); start += 100)
+    {
+        const std::size_t n = std::min<std::size_t> (100, input.size() - start);
+        subBlockForm.processBlocks (record, left.data() + start, right.data() + start, outLeft.data() + start,
+                                    outRight.data() + start, n, nullptr);
+    }
+    return seen;
+}
+} // namespace
+
+// A sub-sample that overflows reaches the component as 0, like a non-finite
+// host sample; every other one is the textbook polyphase sum, bit for bit,
+// whichever form runs the converter.
+TEST (SampleRateConverter, HandsOverflowingSubSamplesOnAsZero)
+{
+    const auto input = noiseWithOverloads (400);
+    for (const auto& o : oversamplings)
+    {
+        const float rate = 48000.0f;
+        Recorder textbook;
+        DirectFormConverter reference (
+            textbook, o.factor,
+            Zorv::windowMethod (22000.0f, 24 * o.factor, rate * static_cast<float> (o.factor)));
+        for (const auto& x : input)
+            reference.process (x);
+        std::size_t overflows = 0;
+        for (const auto& y : textbook.inputs)
+            overflows += (std::isfinite (y.left) ? 0 : 1) + (std::isfinite (y.right) ? 0 : 1);
+        ASSERT_GT (overflows, 0u) << "the input must overflow somewhere: " << describe (o, rate);
+
+        const auto forms = subSamplesByEachForm (o.choice, rate, input);
+        for (std::size_t form = 0; form < forms.size(); ++form)
+        {
+            ASSERT_EQ (forms[form].size(), textbook.inputs.size()) << describe (o, rate) << ", form " << form;
+            for (std::size_t m = 0; m < textbook.inputs.size(); ++m)
+            {
+                const auto& expected = textbook.inputs[m];
+                const auto& seen = forms[form][m];
+                ASSERT_TRUE (sameBits (seen.left, std::isfinite (expected.left) ? expected.left : 0.0f))
+                    << describe (o, rate) << ", form " << form << ", sub-sample " << m;
+                ASSERT_TRUE (sameBits (seen.right, std::isfinite (expected.right) ? expected.right : 0.0f))
+                    << describe (o, rate) << ", form " << form << ", sub-sample " << m;
+            }
+        }
+    }
+}

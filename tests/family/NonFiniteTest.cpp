@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -30,12 +33,25 @@ float badValue (int i)
     return values[i % 7];
 }
 
-double rmsDb (const Zorv::Host::Audio& audio, int channel, int start)
+double rmsDb (const Zorv::Host::Audio& audio, int channel, int start, int end)
 {
     double squares = 0.0;
-    for (int i = start; i < audio.samples.getNumSamples(); ++i)
+    for (int i = start; i < end; ++i)
         squares += std::pow (audio.samples.getSample (channel, i), 2.0);
-    return 10.0 * std::log10 (squares / (audio.samples.getNumSamples() - start) + 1e-30);
+    return 10.0 * std::log10 (squares / (end - start) + 1e-30);
+}
+
+double rmsDb (const Zorv::Host::Audio& audio, int channel, int start)
+{
+    return rmsDb (audio, channel, start, audio.samples.getNumSamples());
+}
+
+void expectFinite (const Zorv::Host::Audio& audio)
+{
+    for (int channel = 0; channel < audio.samples.getNumChannels(); ++channel)
+        for (int i = 0; i < audio.samples.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (audio.samples.getSample (channel, i)))
+                << "channel " << channel << ", sample " << i;
 }
 
 class FamilyNonFinite : public testing::TestWithParam<int> // the "Oversampling" choice
@@ -62,11 +78,9 @@ TEST_P (FamilyNonFinite, OutputStaysFiniteAndRecovers)
     ASSERT_EQ (out.audio.samples.getNumSamples(), streamLength);
     ASSERT_EQ (reference.audio.samples.getNumSamples(), streamLength);
 
+    expectFinite (out.audio);
     for (int channel = 0; channel < 2; ++channel)
     {
-        for (int i = 0; i < streamLength; ++i)
-            ASSERT_TRUE (std::isfinite (out.audio.samples.getSample (channel, i)))
-                << "channel " << channel << ", sample " << i;
         for (int i = settledStart; i < streamLength; ++i)
             ASSERT_LE (std::fabs (out.audio.samples.getSample (channel, i)), 4.0f)
                 << "channel " << channel << ", sample " << i;
@@ -78,3 +92,152 @@ TEST_P (FamilyNonFinite, OutputStaysFiniteAndRecovers)
 
 INSTANTIATE_TEST_SUITE_P (Oversampling, FamilyNonFinite, testing::Values (0, 3),
                           [] (const auto& info) { return info.param == 0 ? std::string ("Off") : "8x"; });
+
+namespace
+{
+// Finite input the plug-ins must survive too: values so large that the
+// oversampling filter, a resonance or a feedback path takes them past the
+// float range, within a signal that goes on afterwards.
+struct Overload
+{
+    const char* name;
+    double toneHz;         // the signal around the bad stretches, at -6 dBFS
+    double burstAmplitude; // a burst of the same tone at this amplitude,
+    int burstStart, burstLength;
+    std::vector<float> isolated; // or, when the amplitude is 0, five samples of each value in turn
+
+    static constexpr int isolatedStart = 4800, isolatedLength = 5, isolatedSpacing = 4800;
+
+    // Sample i of the dirty signal, given the tone's phase there.
+    float sample (int i, double phase) const
+    {
+        if (burstAmplitude > 0.0)
+            return float ((i >= burstStart && i < burstStart + burstLength ? burstAmplitude : 0.5) *
+                          std::sin (phase));
+        const int k = (i - isolatedStart) / isolatedSpacing;
+        const bool bad = i >= isolatedStart && k < int (isolated.size()) &&
+                         (i - isolatedStart) % isolatedSpacing < isolatedLength;
+        return bad ? isolated[std::size_t (k)] : float (0.5 * std::sin (phase));
+    }
+    int end() const
+    {
+        return burstAmplitude > 0.0
+                   ? burstStart + burstLength
+                   : isolatedStart + (int (isolated.size()) - 1) * isolatedSpacing + isolatedLength;
+    }
+};
+
+const Overload overloads[] = {
+    {"IsolatedSamples", 1000.0, 0.0, 0, 0, {-3.4e38f, 1e30f}},
+    {"NearLimitTone", 4000.0, 3.39e38, 2400, 24000, {}},
+};
+
+// The host rate and block size each "Oversampling" choice runs at, so that the
+// cases cover both family rates and blocks shorter and longer than the
+// framework's own pieces.
+struct Setup
+{
+    int oversampling;
+    double rate;
+    int blockSize;
+};
+
+const Setup setups[] = {{0, 48000.0, 512}, {1, 44100.0, 100}, {2, 48000.0, 2048}, {3, 44100.0, 512}};
+
+// Settings with short time constants for the plug-ins that have long ones by
+// default, and the time they still need on top of the second allowed for
+// everyone: the tape echo's low feedback decays by 40 dB in about 0.3 s.
+struct OwnTime
+{
+    const char* plugin;
+    BundleHost::Settings settings;
+    double seconds;
+};
+
+OwnTime ownTimeOf (const std::string& plugin)
+{
+    const std::vector<OwnTime> table = {
+        {"kvTapeEcho", {{"Feedback", 10.0}, {"Time_Left", 100.0}, {"Time_Right", 100.0}}, 0.3},
+        {"kvCompressor", {{"Release", 10.0}}, 0.1},
+        {"kvGate", {{"Hold", 10.0}, {"Release", 10.0}}, 0.1},
+        // The shelf mode, whose poles follow the gain, and a narrow band boosted
+        // by 20 dB at the tone: their filters hold the most after an overload.
+        {"kvDeEsser", {{"rb:Mode:Bell", 0.0}, {"rb:Mode:Shelf", 1.0}}, 0.0},
+        {"kvDynamicEq",
+         {{"kg:High_Mid:Gain", 20.0}, {"kg:High_Mid:Freq", 4000.0}, {"kg:High_Mid:Q", 10.0}},
+         0.0},
+        // The hardest drive: the clip lies lowest, so a history left high keeps it clipping longest.
+        {"kvTransformer", {{"Drive", 24.0}}, 0.0},
+        {"kvMultiband3", {{"Low_Release", 10.0}, {"Mid_Release", 10.0}, {"High_Release", 10.0}}, 0.1},
+    };
+    for (const auto& entry : table)
+        if (plugin == entry.plugin)
+            return entry;
+    return {"", {}, 0.0};
+}
+
+// A -6 dBFS tone, with the overload's bad samples when dirty.
+Zorv::Host::Audio signal (const Overload& o, double sampleRate, int length, bool dirty)
+{
+    return BundleHost::makeAudio (2, length, sampleRate,
+                                  [&] (int channel, int i)
+                                  {
+                                      const double phase =
+                                          2.0 * M_PI * o.toneHz * i / sampleRate + 0.5 * channel;
+                                      return dirty ? o.sample (i, phase) : float (0.5 * std::sin (phase));
+                                  });
+}
+
+using OverloadCase = std::tuple<int, int>; // index into overloads, index into setups
+
+class FamilyOverload : public testing::TestWithParam<OverloadCase>
+{
+};
+} // namespace
+
+// A second after finite but huge input ends (plus the plug-in's own decay),
+// the output is within a dB of a render that never had it, at every
+// oversampling choice; it is finite all the while.
+TEST_P (FamilyOverload, RecoversWithinASecond)
+{
+    const auto& o = overloads[std::get<0> (GetParam())];
+    const auto& setup = setups[std::get<1> (GetParam())];
+    const auto own = ownTimeOf (FamilyPlugin::name());
+
+    const int from = o.end() + int (std::ceil ((1.0 + own.seconds) * setup.rate));
+    const int window = int (0.1 * setup.rate);
+    const int length = from + window;
+
+    BundleHost::Options options;
+    options.sampleRate = setup.rate;
+    options.blockSize = setup.blockSize;
+    options.settings = BundleHost::plus (own.settings, {{"Oversampling", double (setup.oversampling)}});
+    const auto clean = signal (o, setup.rate, length, false);
+    const auto dirty = signal (o, setup.rate, length, true);
+    options.sideChain = &clean;
+    const auto reference = BundleHost::render (FamilyPlugin::bundle(), clean, options);
+    options.sideChain = &dirty;
+    const auto out = BundleHost::render (FamilyPlugin::bundle(), dirty, options);
+    ASSERT_EQ (out.audio.samples.getNumSamples(), length);
+    ASSERT_EQ (reference.audio.samples.getNumSamples(), length);
+
+    expectFinite (out.audio);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        const double expectedDb = rmsDb (reference.audio, channel, from, length);
+        EXPECT_GT (expectedDb, -40.0) << "the plug-in is silent here: nothing to compare";
+        EXPECT_NEAR (rmsDb (out.audio, channel, from, length), expectedDb, 1.0) << "channel " << channel;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Overloads, FamilyOverload,
+                          testing::Combine (testing::Range (0, int (std::size (overloads))),
+                                            testing::Range (0, int (std::size (setups)))),
+                          [] (const auto& info)
+                          {
+                              const auto& setup = setups[std::get<1> (info.param)];
+                              return std::string (overloads[std::get<0> (info.param)].name) + "_" +
+                                     (setup.oversampling == 0
+                                          ? std::string ("Off")
+                                          : std::to_string (1 << setup.oversampling) + "x");
+                          });
