@@ -49,7 +49,10 @@ template <typename Dsp>
 [[gnu::always_inline]] inline void runDspBlocks (Dsp& dsp, Src::SampleRateConverter& converter,
                                                  const DspBlock& block)
 {
-    const auto run = [&dsp] (float* left, float* right, const float* sideChain, std::size_t n)
+    // Always inlined, like every step of the loop below, so that each build
+    // holds its own copy of the DSP class's work.
+    const auto run = [&dsp](float* left, float* right, const float* sideChain, std::size_t n)
+        __attribute__ ((always_inline))
     {
         dsp.Dsp::processBlock (DspBlock{left, right, sideChain, static_cast<int> (n)});
         if (sideChain != nullptr && n > 0)
@@ -92,9 +95,12 @@ template <typename Dsp>
 [[gnu::always_inline]] inline void runDspSamples (Dsp& dsp, Src::SampleRateConverter& converter,
                                                   const DspBlock& block)
 {
-    const auto run = [&dsp] (Stereo<float> x) { return dsp.Dsp::process (x); };
+    const auto run = [&dsp](Stereo<float> x) __attribute__ ((always_inline))
+    {
+        return dsp.Dsp::process (x);
+    };
     const float* sideChain = block.sideChain;
-    const auto beforeSample = [&dsp, sideChain] (std::size_t i)
+    const auto beforeSample = [&dsp, sideChain ](std::size_t i) __attribute__ ((always_inline))
     {
         if (sideChain != nullptr)
             dsp.sideChainSample = finiteOrZero (sideChain[i]);

@@ -222,7 +222,7 @@ public:
         rightHistory = {};
     }
 
-    Stereo<float> process (Stereo<float> x) override
+    [[gnu::always_inline]] Stereo<float> process (Stereo<float> x) override
     {
         processBlock (&x.left, &x.right, 1);
         return x;

@@ -72,7 +72,7 @@ public:
         finaliseSpecs();
     }
 
-    Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
+    [[gnu::always_inline]] Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
     {
         updatePeakLevel (0, in);
         auto y = cascade.process (in);
@@ -93,7 +93,7 @@ public:
     // process() over a block, with the same bits: the cascade, then the
     // one-poles, each over the whole block. A block that overflows runs again
     // sample by sample, so that the filters start afresh where it happened.
-    void processBlock (const Zorv::DspBlock& block)
+    [[gnu::always_inline]] void processBlock (const Zorv::DspBlock& block)
     {
         const auto n = static_cast<std::size_t> (block.numSamples);
         float* const left = block.left;

@@ -41,7 +41,7 @@ public:
         finaliseSpecs();
     }
 
-    Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
+    [[gnu::always_inline]] Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
     {
         auto y = in;
         if (highPassPole)
@@ -63,7 +63,7 @@ public:
     // process() over a block, with the same bits: the one-poles, then the
     // cascade, each over the whole block. A block that overflows runs again
     // sample by sample, so that the filters start afresh where it happened.
-    void processBlock (const Zorv::DspBlock& block)
+    [[gnu::always_inline]] void processBlock (const Zorv::DspBlock& block)
     {
         const auto n = static_cast<std::size_t> (block.numSamples);
         float* const left = block.left;

@@ -4,6 +4,8 @@
 
 #include "core/DspLoop.h"
 #include "kvCompressor/kvCompressor.h"
+#include "kvEqualizer/kvEqualizer.h"
+#include "kvFilters/kvFilters.h"
 #include "levelDemo/levelDemo.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +54,28 @@ void configure (kvCompressor& dsp)
 void configure (levelDemo& dsp)
 {
     dsp.levelDb = -7.5f;
+}
+
+// Bands with gain, a fourth-order high-pass and a third-order low-pass: every
+// cascade section but one runs, and a one-pole behind it.
+void configure (kvEqualizer& dsp)
+{
+    for (std::size_t k = 0; k < 4; ++k)
+        dsp.cascade.settings[k].gainDb = k % 2 == 0 ? 6.0f : -9.0f;
+    dsp.hpfOrder = 4;
+    dsp.hpfFreq = 40.0f;
+    dsp.lpfOrder = 3;
+    dsp.lpfFreq = 12000.0f;
+}
+
+// A fourth-order high-pass and a third-order low-pass: three sections and
+// the low-pass one-pole.
+void configure (kvFilters& dsp)
+{
+    dsp.hpfOrder = 3;
+    dsp.hpfFreq = 40.0f;
+    dsp.lpfOrder = 2;
+    dsp.lpfFreq = 12000.0f;
 }
 
 template <typename Dsp>
@@ -198,29 +222,39 @@ TEST (DspLoop, BlockFormOfADspClassGivesItsPerSampleBits)
                    Zorv::detail::TakesSideChain<kvCompressor>::value);
     expectBlockLoopGivesPerSampleBits<levelDemo>();
     expectBlockLoopGivesPerSampleBits<kvCompressor>();
+    expectBlockLoopGivesPerSampleBits<kvEqualizer>();
+    expectBlockLoopGivesPerSampleBits<kvFilters>();
 }
 
 #if defined(ZORV_DSP_FMA_BUILD)
 // std::fma is exact, so the build with the fused instruction must give the
 // bits of the baseline build, which calls the library's fmaf; the meters'
 // sums, in vectors twice as wide, too.
-TEST (DspLoop, TheFusedMultiplyAddBuildGivesTheBaselineBits)
+template <typename Dsp>
+void expectFusedBuildGivesBaselineBits()
 {
-    if (!Zorv::cpuHasAvx2Fma())
-        GTEST_SKIP() << "this CPU has no fused multiply-add";
     for (const auto& layout : layouts)
     {
-        const auto baseline = renderBlocks<kvCompressor> (
+        const auto baseline = renderBlocks<Dsp> (
             layout,
-            [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
+            [] (Rig<Dsp>& rig, const Zorv::DspBlock& block)
             { Zorv::detail::runDspBaseline (rig.dsp, rig.converter, block); },
             true);
-        const auto fused = renderBlocks<kvCompressor> (
+        const auto fused = renderBlocks<Dsp> (
             layout,
-            [] (Rig<kvCompressor>& rig, const Zorv::DspBlock& block)
+            [] (Rig<Dsp>& rig, const Zorv::DspBlock& block)
             { Zorv::detail::runDspFma (rig.dsp, rig.converter, block); },
             true);
         EXPECT_TRUE (sameBits (baseline, fused)) << "oversampling choice " << layout.oversamplingChoice;
     }
+}
+
+TEST (DspLoop, TheFusedMultiplyAddBuildGivesTheBaselineBits)
+{
+    if (!Zorv::cpuHasAvx2Fma())
+        GTEST_SKIP() << "this CPU has no fused multiply-add";
+    expectFusedBuildGivesBaselineBits<kvCompressor>();
+    expectFusedBuildGivesBaselineBits<kvEqualizer>();
+    expectFusedBuildGivesBaselineBits<kvFilters>();
 }
 #endif
