@@ -1,6 +1,7 @@
 #pragma once
 
 #include "basics/Math.h"
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/DelayLines.h"
@@ -103,6 +104,72 @@ public:
             return updatePeakLevel (1, in);
         return updatePeakLevel (
             1, {dryGain * in.left + wetGain * z.left, dryGain * in.right + wetGain * z.right});
+    }
+
+    // process() for the block's samples in turn, with the echo path's state
+    // held in locals for the block, so that it stays in registers rather than
+    // being stored and reloaded around every write of a sample; the meters see
+    // the block's input and output in one pass each.
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        float* const left = block.left;
+        float* const right = block.right;
+        updatePeakLevels (0, left, right, n);
+        auto noiseState = noiseSource;
+        auto highPassLeft = highPass.leftState;
+        auto highPassRight = highPass.rightState;
+        auto lowPassLeft = lowPass.leftState;
+        auto lowPassRight = lowPass.rightState;
+        const auto highPassCoeffs = highPass.coeffs;
+        const auto lowPassCoeffs = lowPass.coeffs;
+        float feedbackLeft = feedbackSampleLeft;
+        float feedbackRight = feedbackSampleRight;
+        const float noiseLevel = noiseGain, feedLeftGain = feedbackGainLeft,
+                    feedRightGain = feedbackGainRight;
+        const float dry = dryGain, wet = wetGain;
+        const bool swap = swapFeedback, modulated = modulation, clipped = softClip, bypassed = bypass;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const Zorv::Stereo<float> in{left[i], right[i]};
+            const float r = noiseState.nextFloat();
+            const Zorv::Stereo<float> a{finiteOrZero (std::fma (noiseLevel, r, in.left)),
+                                        finiteOrZero (std::fma (noiseLevel, r, in.right))};
+            feedbackLeft = finiteOrZero (feedbackLeft);
+            feedbackRight = finiteOrZero (feedbackRight);
+            const float feedLeft = swap ? feedbackRight : feedbackLeft;
+            const float feedRight = swap ? feedbackLeft : feedbackRight;
+            Zorv::Stereo<float> d{std::fma (feedLeftGain, feedLeft, a.left),
+                                  std::fma (feedRightGain, feedRight, a.right)};
+            if (modulated)
+                d = modDelay.process (d);
+            const float drivenLeft = driveCurve (delayLeft.process (d.left));
+            const float drivenRight = driveCurve (delayRight.process (d.right));
+            float zl = Zorv::Biquad::tick (lowPassCoeffs, lowPassLeft,
+                                           Zorv::Biquad::tick (highPassCoeffs, highPassLeft, drivenLeft));
+            float zr = Zorv::Biquad::tick (lowPassCoeffs, lowPassRight,
+                                           Zorv::Biquad::tick (highPassCoeffs, highPassRight, drivenRight));
+            feedbackLeft = zl;
+            feedbackRight = zr;
+            if (clipped)
+            {
+                zl = clip (zl);
+                zr = clip (zr);
+            }
+            if (!bypassed)
+            {
+                left[i] = dry * in.left + wet * zl;
+                right[i] = dry * in.right + wet * zr;
+            }
+        }
+        feedbackSampleLeft = feedbackLeft;
+        feedbackSampleRight = feedbackRight;
+        noiseSource = noiseState;
+        highPass.leftState = highPassLeft;
+        highPass.rightState = highPassRight;
+        lowPass.leftState = lowPassLeft;
+        lowPass.rightState = lowPassRight;
+        updatePeakLevels (1, left, right, n);
     }
 
     void update() override
