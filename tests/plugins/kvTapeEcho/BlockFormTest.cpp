@@ -99,16 +99,20 @@ TEST (TapeEchoBlockForm, MatchesTheSampleFormBitForBit)
         for (std::size_t i = 0; i < n; ++i)
         {
             const auto y = bySample->process ({left[i], right[i]});
-            ASSERT_EQ (blockFormBits (y.left), blockFormBits (blockLeft[i])) << "block " << b << ", sample " << i;
-            ASSERT_EQ (blockFormBits (y.right), blockFormBits (blockRight[i])) << "block " << b << ", sample " << i;
+            ASSERT_EQ (blockFormBits (y.left), blockFormBits (blockLeft[i]))
+                << "block " << b << ", sample " << i;
+            ASSERT_EQ (blockFormBits (y.right), blockFormBits (blockRight[i]))
+                << "block " << b << ", sample " << i;
             if (y.left != left[i])
                 ++differing;
         }
         for (std::size_t m = 0; m < 2; ++m)
         {
-            ASSERT_EQ (blockFormBits (bySample->blockPeaks[m].left), blockFormBits (byBlock->blockPeaks[m].left))
+            ASSERT_EQ (blockFormBits (bySample->blockPeaks[m].left),
+                       blockFormBits (byBlock->blockPeaks[m].left))
                 << "meter " << m << ", block " << b;
-            ASSERT_EQ (blockFormBits (bySample->blockPeaks[m].right), blockFormBits (byBlock->blockPeaks[m].right))
+            ASSERT_EQ (blockFormBits (bySample->blockPeaks[m].right),
+                       blockFormBits (byBlock->blockPeaks[m].right))
                 << "meter " << m << ", block " << b;
         }
     }
