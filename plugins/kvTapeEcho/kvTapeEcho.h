@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EchoFilters.h"
 #include "basics/Math.h"
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/DelayLines.h"
@@ -103,6 +105,28 @@ public:
             return updatePeakLevel (1, in);
         return updatePeakLevel (
             1, {dryGain * in.left + wetGain * z.left, dryGain * in.right + wetGain * z.right});
+    }
+
+    // process() for the block's samples in turn, with the echo path's state
+    // and settings held in locals for the block, so that they stay in
+    // registers rather than being stored and reloaded around every write of a
+    // sample, and the filters' two channels in stereo lanes where the CPU has
+    // them; the meters see the block's input and output in one pass each.
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        updatePeakLevels (0, block.left, block.right, n);
+#if defined(ZORV_STEREO_LANES)
+        if (Zorv::Lanes::available())
+            echoPathInLanes (block.left, block.right, n);
+        else
+#endif
+        {
+            TapeEcho::ScalarFilters filters (highPass, lowPass);
+            echoPath (block.left, block.right, n, filters);
+            filters.store (highPass, lowPass);
+        }
+        updatePeakLevels (1, block.left, block.right, n);
     }
 
     void update() override
@@ -213,7 +237,64 @@ public:
     Zorv::KISS noiseSource;
 
 private:
-    static float finiteOrZero (float v) { return std::isfinite (v) ? v : 0.0f; }
+#if defined(ZORV_STEREO_LANES)
+    // Compiled for the lanes' instructions, with all it calls inlined: built
+    // for the baseline CPU, the modulated delay would call out of line for
+    // every fused multiply-add.
+    ZORV_LANES_TARGET [[gnu::noinline, gnu::flatten]] void echoPathInLanes (float* left, float* right,
+                                                                            std::size_t n)
+    {
+        TapeEcho::LaneFilters<Zorv::Lanes::Native> filters (highPass, lowPass);
+        echoPath (left, right, n, filters);
+        filters.store (highPass, lowPass);
+    }
+#endif
+
+    template <typename Filters>
+    [[gnu::always_inline]] void echoPath (float* left, float* right, std::size_t n, Filters& filters)
+    {
+        auto noiseState = noiseSource;
+        float feedbackLeft = feedbackSampleLeft;
+        float feedbackRight = feedbackSampleRight;
+        const float noiseLevel = noiseGain, feedLeftGain = feedbackGainLeft,
+                    feedRightGain = feedbackGainRight;
+        const float dry = dryGain, wet = wetGain;
+        const bool swap = swapFeedback, modulated = modulation, clipped = softClip, bypassed = bypass;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const Zorv::Stereo<float> in{left[i], right[i]};
+            const float r = noiseState.nextFloat();
+            const Zorv::Stereo<float> a{finiteOrZero (std::fma (noiseLevel, r, in.left)),
+                                        finiteOrZero (std::fma (noiseLevel, r, in.right))};
+            feedbackLeft = finiteOrZero (feedbackLeft);
+            feedbackRight = finiteOrZero (feedbackRight);
+            const float feedLeft = swap ? feedbackRight : feedbackLeft;
+            const float feedRight = swap ? feedbackLeft : feedbackRight;
+            Zorv::Stereo<float> d{std::fma (feedLeftGain, feedLeft, a.left),
+                                  std::fma (feedRightGain, feedRight, a.right)};
+            if (modulated)
+                d = modDelay.process (d);
+            auto z = filters.process (driveCurve (delayLeft.process (d.left)),
+                                      driveCurve (delayRight.process (d.right)));
+            feedbackLeft = z.left;
+            feedbackRight = z.right;
+            if (clipped)
+                z = {clip (z.left), clip (z.right)};
+            if (!bypassed)
+            {
+                left[i] = dry * in.left + wet * z.left;
+                right[i] = dry * in.right + wet * z.right;
+            }
+        }
+        feedbackSampleLeft = feedbackLeft;
+        feedbackSampleRight = feedbackRight;
+        noiseSource = noiseState;
+    }
+
+    static float finiteOrZero (float v)
+    {
+        return std::isfinite (v) ? v : 0.0f;
+    }
 
     static float subDevFactor (int index)
     {

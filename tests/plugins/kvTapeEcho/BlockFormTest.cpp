@@ -1,0 +1,121 @@
+// The block form against the sample form: the same input through processBlock()
+// and through process() one sample at a time gives the same bits, output and
+// meters alike, with every stage of the echo path at work and settings
+// changed between blocks.
+
+#include "kvTapeEcho.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr float blockFormRate = 48000.0f;
+
+std::uint32_t blockFormBits (float x)
+{
+    std::uint32_t bits = 0;
+    std::memcpy (&bits, &x, sizeof bits);
+    return bits;
+}
+
+// Noise loud enough to reach the drive's knee and the soft clip, the echoes
+// crossed and growing, the times still gliding from their start.
+void configureBlockForm (kvTapeEcho& dsp)
+{
+    dsp.timeLeft = 30.0f;
+    dsp.offset = 7.0f;
+    dsp.feedbackPercent = 150.0f;
+    dsp.drive = 9.0f;
+    dsp.noise = -30.0f;
+    dsp.mix = 60.0f;
+    dsp.swapFeedback = true;
+    dsp.modDelay.lfoFreq = 7.0f;
+    dsp.modDelay.depthPercent = 80.0f;
+    dsp.reset (blockFormRate);
+}
+} // namespace
+
+TEST (TapeEchoBlockForm, MatchesTheSampleFormBitForBit)
+{
+    auto bySample = std::make_unique<kvTapeEcho>(); // too big for the stack
+    auto byBlock = std::make_unique<kvTapeEcho>();
+    configureBlockForm (*bySample);
+    configureBlockForm (*byBlock);
+
+    // Setting changes applied to both before the block of that number.
+    const std::vector<std::pair<int, std::function<void (kvTapeEcho&)>>> changes = {
+        {40, [] (kvTapeEcho& dsp) { dsp.timeLeft = 55.0f; }},
+        {70, [] (kvTapeEcho& dsp) { dsp.modulation = false; }},
+        {90, [] (kvTapeEcho& dsp) { dsp.bypass = true; }},
+        {100,
+         [] (kvTapeEcho& dsp)
+         {
+             dsp.bypass = false;
+             dsp.softClip = false;
+             dsp.feedbackPercent = 60.0f;
+         }},
+        {120,
+         [] (kvTapeEcho& dsp)
+         {
+             dsp.modulation = true;
+             dsp.swapFeedback = false;
+             dsp.noise = -100.0f;
+         }},
+    };
+    const std::size_t sizes[] = {1, 7, 512, 100, 333, 64};
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> sample (-0.9f, 0.9f);
+    std::size_t differing = 0; // samples where the output is not the input
+    std::size_t change = 0;
+    for (int b = 0; b < 150; ++b)
+    {
+        if (change < changes.size() && changes[change].first == b)
+        {
+            for (auto* dsp : {bySample.get(), byBlock.get()})
+            {
+                changes[change].second (*dsp);
+                dsp->update();
+            }
+            ++change;
+        }
+        const std::size_t n = sizes[static_cast<std::size_t> (b) % std::size (sizes)];
+        std::vector<float> left (n), right (n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            left[i] = sample (random);
+            right[i] = i % 3 == 0 ? 0.0f : sample (random);
+        }
+        std::vector<float> blockLeft = left, blockRight = right;
+        byBlock->processBlock (
+            Zorv::DspBlock{blockLeft.data(), blockRight.data(), nullptr, static_cast<int> (n)});
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto y = bySample->process ({left[i], right[i]});
+            ASSERT_EQ (blockFormBits (y.left), blockFormBits (blockLeft[i]))
+                << "block " << b << ", sample " << i;
+            ASSERT_EQ (blockFormBits (y.right), blockFormBits (blockRight[i]))
+                << "block " << b << ", sample " << i;
+            if (y.left != left[i])
+                ++differing;
+        }
+        for (std::size_t m = 0; m < 2; ++m)
+        {
+            ASSERT_EQ (blockFormBits (bySample->blockPeaks[m].left),
+                       blockFormBits (byBlock->blockPeaks[m].left))
+                << "meter " << m << ", block " << b;
+            ASSERT_EQ (blockFormBits (bySample->blockPeaks[m].right),
+                       blockFormBits (byBlock->blockPeaks[m].right))
+                << "meter " << m << ", block " << b;
+        }
+    }
+    ASSERT_EQ (change, changes.size());
+    EXPECT_GT (differing, 10000u) << "the echo path should change the output outside the bypass";
+}
