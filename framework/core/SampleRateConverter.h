@@ -95,8 +95,9 @@ public:
     // block gets it held over each host sample's sub-samples. The inputs must
     // be finite; in place and mono work as above.
     template <typename RunBlock>
-    void processBlocks (RunBlock&& runBlock, const float* inLeft, const float* inRight, float* outLeft,
-                        float* outRight, std::size_t count, const float* sideChain) noexcept
+    [[gnu::always_inline]] void processBlocks (RunBlock&& runBlock, const float* inLeft, const float* inRight,
+                                               float* outLeft, float* outRight, std::size_t count,
+                                               const float* sideChain) noexcept
     {
         const std::size_t factor = oversamplingFactor;
         for (std::size_t start = 0; start < count; start += chunk)

@@ -112,7 +112,7 @@ public:
     // registers rather than being stored and reloaded around every write of a
     // sample, and the filters' two channels in stereo lanes where the CPU has
     // them; the meters see the block's input and output in one pass each.
-    void processBlock (const Zorv::DspBlock& block)
+    [[gnu::always_inline]] void processBlock (const Zorv::DspBlock& block)
     {
         const auto n = static_cast<std::size_t> (block.numSamples);
         updatePeakLevels (0, block.left, block.right, n);
