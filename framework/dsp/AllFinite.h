@@ -6,23 +6,34 @@
 
 namespace Zorv
 {
-// Whether x[0 .. n - 1] are all finite, in a loop that vectorises: a block
-// form runs a stretch without its per-sample tests and checks its outputs after.
-inline bool allFinite (const float* x, std::size_t n)
+// Whether |x[i]| <= bound for every i < n, so all finite too, in a loop that
+// vectorises: a block form runs a stretch without its per-sample tests and
+// checks its outputs after.
+inline bool allWithin (const float* x, std::size_t n, float bound)
 {
-    unsigned finite = 1;
+    unsigned within = 1;
     for (std::size_t i = 0; i < n; ++i)
-        finite &= std::fabs (x[i]) <= std::numeric_limits<float>::max() ? 1u : 0u;
-    return finite != 0;
+        within &= std::fabs (x[i]) <= bound ? 1u : 0u;
+    return within != 0;
 }
 
-// Whether x[i] + y[i] is finite for every i < n: the test of an owner that
-// checks a stereo pair by its sum, over a block.
-inline bool allSumsFinite (const float* x, const float* y, std::size_t n)
+inline bool allFinite (const float* x, std::size_t n)
 {
-    unsigned finite = 1;
+    return allWithin (x, n, std::numeric_limits<float>::max());
+}
+
+// A filter's output beyond this (+300 dBFS) comes only from input no session
+// plays, and the ringing it leaves would take many seconds to fall back to
+// audio level: its owner starts afresh, as after an overflow.
+constexpr float filterOutputCeiling = 1e15f;
+
+// Whether |x[i] + y[i]| <= bound for every i < n: the test of an owner that
+// checks a stereo pair by its sum, over a block.
+inline bool allSumsWithin (const float* x, const float* y, std::size_t n, float bound)
+{
+    unsigned within = 1;
     for (std::size_t i = 0; i < n; ++i)
-        finite &= std::fabs (x[i] + y[i]) <= std::numeric_limits<float>::max() ? 1u : 0u;
-    return finite != 0;
+        within &= std::fabs (x[i] + y[i]) <= bound ? 1u : 0u;
+    return within != 0;
 }
 } // namespace Zorv

@@ -50,8 +50,9 @@ public:
             y = lowPass.process (y);
         y = cascade.process (y);
         // A history that overflowed would keep the output silent until the host
-        // prepares the plug-in again: start every filter afresh instead.
-        if (!std::isfinite (y.left + y.right))
+        // prepares the plug-in again, one far beyond full scale would ring for
+        // seconds: start every filter afresh instead.
+        if (!(std::fabs (y.left + y.right) <= Zorv::filterOutputCeiling))
         {
             clearHistories();
             y = {};
@@ -80,7 +81,7 @@ public:
         if (lowPassPole)
             runOver (lowPass, left, right, n);
         cascade.processBlock (left, right, n);
-        if (Zorv::allSumsFinite (left, right, n))
+        if (Zorv::allSumsWithin (left, right, n, Zorv::filterOutputCeiling))
         {
             updatePeakLevels (0, inLeft, inRight, n);
             updatePeakLevels (1, left, right, n);

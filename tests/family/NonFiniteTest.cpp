@@ -193,17 +193,33 @@ using OverloadCase = std::tuple<int, int>; // index into overloads, index into s
 class FamilyOverload : public testing::TestWithParam<OverloadCase>
 {
 };
-} // namespace
 
-// A second after finite but huge input ends (plus the plug-in's own decay),
-// the output is within a dB of a render that never had it, at every
-// oversampling choice; it is finite all the while.
-TEST_P (FamilyOverload, RecoversWithinASecond)
+// The filters' most resonant settings, with the time each then needs on top
+// of the second: the 60 dB decay of its most resonant pole pair.
+OwnTime longestTimeOf (const std::string& plugin)
 {
-    const auto& o = overloads[std::get<0> (GetParam())];
-    const auto& setup = setups[std::get<1> (GetParam())];
-    const auto own = ownTimeOf (FamilyPlugin::name());
+    // A bell boosted by 20 dB at 20 Hz with Q 10 has poles of Q 31.6: they
+    // ring down by 60 dB in 6.9 x 2 x 31.6 / (2 pi 20) s.
+    const double eqDecay = 6.91 * 2.0 * 10.0 * std::pow (10.0, 20.0 / 40.0) / (2.0 * M_PI * 20.0);
+    // The second-order high-pass at 20 Hz with Q 2.
+    const double highPassDecay = 6.91 * 2.0 * 2.0 / (2.0 * M_PI * 20.0);
+    const std::vector<OwnTime> table = {
+        {"kvEqualizer", {{"kg:Low:Gain", 20.0}, {"kg:Low:Freq", 20.0}, {"kg:Low:Q", 10.0}}, eqDecay},
+        {"kvFilters",
+         {{"HPF", 20.0}, {"Q_HPF", 2.0}, {"rb:HPF_Order:first", 0.0}, {"rb:HPF_Order:second", 1.0}},
+         highPassDecay},
+    };
+    for (const auto& entry : table)
+        if (plugin == entry.plugin)
+            return entry;
+    return {"", {}, 0.0};
+}
 
+// A second after finite but huge input ends (plus the plug-in's own time),
+// the output is within a dB of a render that never had it; it is finite all
+// the while.
+void expectRecovery (const Overload& o, const Setup& setup, const OwnTime& own)
+{
     const int from = o.end() + int (std::ceil ((1.0 + own.seconds) * setup.rate));
     const int window = int (0.1 * setup.rate);
     const int length = from + window;
@@ -230,14 +246,43 @@ TEST_P (FamilyOverload, RecoversWithinASecond)
     }
 }
 
+std::string caseName (const testing::TestParamInfo<OverloadCase>& info)
+{
+    const auto& setup = setups[std::get<1> (info.param)];
+    return std::string (overloads[std::get<0> (info.param)].name) + "_" +
+           (setup.oversampling == 0 ? std::string ("Off") : std::to_string (1 << setup.oversampling) + "x");
+}
+
+class FamilyOverloadAtLongestTimes : public testing::TestWithParam<OverloadCase>
+{
+};
+} // namespace
+
+// With short time constants, at every oversampling choice.
+TEST_P (FamilyOverload, RecoversWithinASecond)
+{
+    expectRecovery (overloads[std::get<0> (GetParam())], setups[std::get<1> (GetParam())],
+                    ownTimeOf (FamilyPlugin::name()));
+}
+
 INSTANTIATE_TEST_SUITE_P (Overloads, FamilyOverload,
                           testing::Combine (testing::Range (0, int (std::size (overloads))),
                                             testing::Range (0, int (std::size (setups)))),
-                          [] (const auto& info)
-                          {
-                              const auto& setup = setups[std::get<1> (info.param)];
-                              return std::string (overloads[std::get<0> (info.param)].name) + "_" +
-                                     (setup.oversampling == 0
-                                          ? std::string ("Off")
-                                          : std::to_string (1 << setup.oversampling) + "x");
-                          });
+                          caseName);
+
+// With the most resonant filters: whatever the overload left in a filter is
+// gone a second after the filter's own decay, not after the many decays it
+// would take to fall from far beyond full scale.
+TEST_P (FamilyOverloadAtLongestTimes, RecoversWithinASecondOfItsOwnTime)
+{
+    const auto own = longestTimeOf (FamilyPlugin::name());
+    if (own.plugin[0] == '\0')
+        GTEST_SKIP() << "no time constant of its own beyond the short ones";
+    expectRecovery (overloads[std::get<0> (GetParam())], setups[std::get<1> (GetParam())], own);
+}
+
+// 1x and the highest oversampling, at both family rates.
+INSTANTIATE_TEST_SUITE_P (Overloads, FamilyOverloadAtLongestTimes,
+                          testing::Combine (testing::Range (0, int (std::size (overloads))),
+                                            testing::Values (0, 3)),
+                          caseName);
