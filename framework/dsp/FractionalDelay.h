@@ -131,6 +131,22 @@ public:
         if (phaseCurrent != offset.phase)
             offset = {std::cos (static_cast<double> (phaseCurrent)),
                       std::sin (static_cast<double> (phaseCurrent)), phaseCurrent};
+        return processSettled (x);
+    }
+
+    // True while no value glides and the LFO's turn and offset are those of
+    // the current frequency and phase; it then holds until the owner's next
+    // update(), and processSettled() gives the bits of process().
+    bool settled() const
+    {
+        return depthCurrent == lfoDepth && phaseCurrent == lfoPhase && freqCurrent == lfoFreq &&
+               lfo.freq == freqCurrent && lfo.time == lfoTime && offset.phase == phaseCurrent;
+    }
+
+    // process() without the checks that settled() has made for a block.
+    [[gnu::always_inline]] Stereo<float> processSettled (Stereo<float> x)
+    {
+        const auto freq = static_cast<double> (freqCurrent);
         const double leftSine = lfo.sine;
         const double rightSine = std::fma (lfo.sine, offset.cos, lfo.cosine * offset.sin);
         lfoTime += timeStep;

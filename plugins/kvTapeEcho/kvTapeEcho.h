@@ -260,6 +260,7 @@ private:
                     feedRightGain = feedbackGainRight;
         const float dry = dryGain, wet = wetGain;
         const bool swap = swapFeedback, modulated = modulation, clipped = softClip, bypassed = bypass;
+        const bool modSettled = modDelay.settled();
         for (std::size_t i = 0; i < n; ++i)
         {
             const Zorv::Stereo<float> in{left[i], right[i]};
@@ -273,7 +274,7 @@ private:
             Zorv::Stereo<float> d{std::fma (feedLeftGain, feedLeft, a.left),
                                   std::fma (feedRightGain, feedRight, a.right)};
             if (modulated)
-                d = modDelay.process (d);
+                d = modSettled ? modDelay.processSettled (d) : modDelay.process (d);
             auto z = filters.process (driveCurve (delayLeft.process (d.left)),
                                       driveCurve (delayRight.process (d.right)));
             feedbackLeft = z.left;

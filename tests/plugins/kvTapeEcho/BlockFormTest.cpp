@@ -119,3 +119,51 @@ TEST (TapeEchoBlockForm, MatchesTheSampleFormBitForBit)
     ASSERT_EQ (change, changes.size());
     EXPECT_GT (differing, 10000u) << "the echo path should change the output outside the bypass";
 }
+
+// Once the modulation's values have stopped gliding, the block form takes the
+// modulated delay's settled path, which must keep the bits through the LFO's
+// period ends as well.
+TEST (TapeEchoBlockForm, MatchesTheSampleFormOnceTheModulationSettles)
+{
+    auto bySample = std::make_unique<kvTapeEcho>();
+    auto byBlock = std::make_unique<kvTapeEcho>();
+    configureBlockForm (*bySample);
+    configureBlockForm (*byBlock);
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> sample (-0.9f, 0.9f);
+    const auto maxWarmUp = static_cast<std::size_t> (20.0f * blockFormRate);
+    std::size_t warmUp = 0;
+    for (; warmUp < maxWarmUp && !bySample->modDelay.settled(); ++warmUp)
+    {
+        const Zorv::Stereo<float> x{sample (random), sample (random)};
+        bySample->process (x);
+        byBlock->process (x);
+    }
+    ASSERT_TRUE (byBlock->modDelay.settled()) << "after " << warmUp << " samples";
+
+    // 0.3 s at 7 Hz: two period ends.
+    const std::size_t sizes[] = {512, 1, 333, 64};
+    for (std::size_t b = 0, done = 0; done < static_cast<std::size_t> (0.3f * blockFormRate); ++b)
+    {
+        const std::size_t n = sizes[b % std::size (sizes)];
+        std::vector<float> left (n), right (n);
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            left[i] = sample (random);
+            right[i] = sample (random);
+        }
+        std::vector<float> blockLeft = left, blockRight = right;
+        byBlock->processBlock (
+            Zorv::DspBlock{blockLeft.data(), blockRight.data(), nullptr, static_cast<int> (n)});
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto y = bySample->process ({left[i], right[i]});
+            ASSERT_EQ (blockFormBits (y.left), blockFormBits (blockLeft[i]))
+                << "block " << b << ", sample " << i;
+            ASSERT_EQ (blockFormBits (y.right), blockFormBits (blockRight[i]))
+                << "block " << b << ", sample " << i;
+        }
+        done += n;
+    }
+    EXPECT_TRUE (byBlock->modDelay.settled());
+}
