@@ -1,3 +1,4 @@
+#include "StateBlob.h"
 #include "TestRig.h"
 #include "levelDemo/levelDemo.h"
 
@@ -7,17 +8,6 @@
 
 namespace
 {
-juce::MemoryBlock blobOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt (xmlText.getNumBytesAsUTF8());
-    out << xmlText;
-    out.writeByte (0);
-    return blob;
-}
-
 juce::String paramXml (const juce::String& root, const juce::String& params)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + params + "</" + root + ">";
@@ -117,7 +107,7 @@ TEST (State, RadioSetTakesItsLastOptionThatIsOnOrItsFirst)
         processor.setValue ("rb:Mode:Shelf", 1.0f);
         processor.applyChanges();
         ASSERT_EQ (processor.rig().mode, 1);
-        const auto blob = blobOf (paramXml ("testRig", c.params));
+        const auto blob = Zorv::Test::stateBlobOf (paramXml ("testRig", c.params));
         processor.setStateInformation (blob.getData(), int (blob.getSize()));
         processor.applyChanges();
         EXPECT_EQ (processor.rig().mode, c.mode) << c.params;
@@ -127,7 +117,7 @@ TEST (State, RadioSetTakesItsLastOptionThatIsOnOrItsFirst)
 TEST (State, RootTagIsComparedWithoutCase)
 {
     KvPluginInstance<levelDemo> processor ("levelDemo");
-    const auto blob = blobOf (paramXml ("LEVELDEMO", "<PARAM id=\"Gain\" value=\"-6\"/>"));
+    const auto blob = Zorv::Test::stateBlobOf (paramXml ("LEVELDEMO", "<PARAM id=\"Gain\" value=\"-6\"/>"));
     processor.setStateInformation (blob.getData(), int (blob.getSize()));
     EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Gain"), -6.0f);
     processor.prepareToPlay (44100.0, 64);
@@ -139,7 +129,7 @@ TEST (State, RootTagIsComparedWithoutCase)
 // Blobs a host might hand over that must change nothing.
 TEST (State, RefusedBlobsChangeNothing)
 {
-    const auto good = blobOf (paramXml ("levelDemo", "<PARAM id=\"Gain\" value=\"-6\"/>"));
+    const auto good = Zorv::Test::stateBlobOf (paramXml ("levelDemo", "<PARAM id=\"Gain\" value=\"-6\"/>"));
     auto badMagic = good;
     static_cast<char*> (badMagic.getData())[0] = 'X';
     auto zeroLength = good;
@@ -163,12 +153,16 @@ TEST (State, RefusedBlobsChangeNothing)
         {"zero length", zeroLength, int (zeroLength.getSize())},
         {"negative length", negativeLength, int (negativeLength.getSize())},
         {"invalid UTF-8", invalidUtf8, int (invalidUtf8.getSize())},
-        {"another plug-in", blobOf (paramXml ("kvCompressor", "<PARAM id=\"Gain\" value=\"-6\"/>")), -1},
-        {"not XML", blobOf ("Gain=-6"), -1},
-        {"deep nesting", blobOf (juce::String::repeatedString ("<a>", 100000)), -1},
+        {"another plug-in",
+         Zorv::Test::stateBlobOf (paramXml ("kvCompressor", "<PARAM id=\"Gain\" value=\"-6\"/>")), -1},
+        {"not XML", Zorv::Test::stateBlobOf ("Gain=-6"), -1},
+        {"deep nesting", Zorv::Test::stateBlobOf (juce::String::repeatedString ("<a>", 100000)), -1},
         {"instruction inside an element",
-         blobOf ("<levelDemo><PARAM id=\"Gain\" value=\"-6\"/>?<?xml version=\"1.0\"?>6</levelDemo>"), -1},
-        {"comment", blobOf (paramXml ("levelDemo", "<!-- --><PARAM id=\"Gain\" value=\"-6\"/>")), -1},
+         Zorv::Test::stateBlobOf (
+             "<levelDemo><PARAM id=\"Gain\" value=\"-6\"/>?<?xml version=\"1.0\"?>6</levelDemo>"),
+         -1},
+        {"comment",
+         Zorv::Test::stateBlobOf (paramXml ("levelDemo", "<!-- --><PARAM id=\"Gain\" value=\"-6\"/>")), -1},
     };
     for (const auto& c : cases)
     {
@@ -195,10 +189,10 @@ TEST (State, ValuesAreClampedAndBadOnesTakeTheDefault)
     {
         KvPluginInstance<levelDemo> processor ("levelDemo");
         processor.valueTreeState.getParameter ("Gain")->setValueNotifyingHost (0.75f);
-        const auto blob =
-            blobOf (paramXml ("levelDemo", juce::String ("<PARAM id=\"Gain\" value=\"") + c.gain +
-                                               "\"/><PARAM id=\"Oversampling\" value=\"" + c.oversampling +
-                                               "\"/><PARAM id=\"Bogus\" value=\"1\"/>"));
+        const auto blob = Zorv::Test::stateBlobOf (
+            paramXml ("levelDemo", juce::String ("<PARAM id=\"Gain\" value=\"") + c.gain +
+                                       "\"/><PARAM id=\"Oversampling\" value=\"" + c.oversampling +
+                                       "\"/><PARAM id=\"Bogus\" value=\"1\"/>"));
         processor.setStateInformation (blob.getData(), int (blob.getSize()));
         EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Gain"), c.expectedGain) << c.gain;
         EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Oversampling"), c.expectedOversampling)
@@ -215,7 +209,7 @@ TEST (State, MissingParametersReturnToTheirDefaults)
     KvPluginInstance<levelDemo> processor ("levelDemo");
     processor.valueTreeState.getParameter ("Gain")->setValueNotifyingHost (1.0f);
     processor.valueTreeState.getParameter ("Theme")->setValueNotifyingHost (1.0f);
-    const auto blob = blobOf (paramXml ("levelDemo", "<PARAM id=\"Theme\" value=\"1\"/>"));
+    const auto blob = Zorv::Test::stateBlobOf (paramXml ("levelDemo", "<PARAM id=\"Theme\" value=\"1\"/>"));
     processor.setStateInformation (blob.getData(), int (blob.getSize()));
     EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Gain"), 0.0f);
     EXPECT_FLOAT_EQ (valueOf (processor.valueTreeState, "Theme"), 1.0f);
@@ -231,7 +225,7 @@ TEST (State, RestoreAlwaysResetsAtTheStoredOversampling)
         ASSERT_EQ (processor.sampleRateConverter.oversamplingFactor, 8u);
         const auto resets = processor.rig().resetRates.size();
 
-        const auto blob = blobOf (
+        const auto blob = Zorv::Test::stateBlobOf (
             paramXml ("testRig", "<PARAM id=\"Oversampling\" value=\"" + juce::String (index) + "\"/>"));
         processor.setStateInformation (blob.getData(), int (blob.getSize()));
         processor.applyChanges();
@@ -267,7 +261,7 @@ TEST (State, ASavedStateHoldsEveryParameterWithItsValueInOneOrder)
         SCOPED_TRACE (c.what);
         KvPluginInstance<levelDemo> processor ("levelDemo");
         processor.valueTreeState.getParameter ("Gain")->setValueNotifyingHost (0.75f);
-        const auto blob = blobOf (paramXml ("levelDemo", c.params));
+        const auto blob = Zorv::Test::stateBlobOf (paramXml ("levelDemo", c.params));
         processor.setStateInformation (blob.getData(), int (blob.getSize()));
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);

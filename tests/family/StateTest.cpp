@@ -1,4 +1,5 @@
 #include "FamilyPlugin.h"
+#include "StateBlob.h"
 
 #include "host/ComponentState.h"
 #include "host/HostedPlugin.h"
@@ -88,18 +89,6 @@ std::unique_ptr<juce::XmlElement> xmlOf (const juce::MemoryBlock& componentState
     return juce::parseXML (juce::String::fromUTF8 (bytes + 8, int (length)));
 }
 
-// The processor's blob around XML text, as the processor writes it.
-juce::MemoryBlock blobOf (const juce::String& xmlText)
-{
-    juce::MemoryBlock blob;
-    juce::MemoryOutputStream out (blob, false);
-    out.writeInt (0x21324356);
-    out.writeInt (xmlText.getNumBytesAsUTF8());
-    out << xmlText;
-    out.writeByte (0);
-    return blob;
-}
-
 Zorv::Host::Audio renderThrough (Zorv::Host::HostedPlugin& plugin, const Zorv::Host::Audio& input,
                                  const BundleHost::Settings& settings)
 {
@@ -164,16 +153,16 @@ TEST (FamilyState, EverySavedStateHoldsEveryParameterWithItsValueInOneOrder)
         std::function<juce::MemoryBlock()> state;
     };
     const Case cases[] = {
-        {"an empty state",
-         [&] { return blobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + "/>"); }},
+        {"an empty state", [&]
+         { return Zorv::Test::stateBlobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + "/>"); }},
         {"values that are no numbers",
          [&]
          {
              juce::String params;
              for (const auto& p : expected)
                  params << "<PARAM id=\"" << p.name << "\" value=\"nan\"/>";
-             return blobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" + params + "</" +
-                            root + ">");
+             return Zorv::Test::stateBlobOf ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <" + root + ">" +
+                                             params + "</" + root + ">");
          }},
         {"set parameters",
          [&]
