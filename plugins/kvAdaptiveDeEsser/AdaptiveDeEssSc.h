@@ -176,34 +176,100 @@ private:
         return 1.0f / (1.0f + state);
     }
 
-    // The prefilter and the split filters over the block: the low band into
-    // work[0], the high band into highLeft and highRight.
+    // The prefilter and the split filters over the block: the prefiltered
+    // signal, then the low band, into work[0], the high band into highLeft
+    // and highRight. Each section's feed-forward part is worked out for a
+    // stretch first, in a pass that vectorises; the recurrences then carry
+    // only the outputs, both channels (and both splits) in one loop.
     [[gnu::always_inline]] void filterBlock (const float* inLeft, const float* inRight, float* highLeft,
                                              float* highRight, std::size_t n)
     {
-        Section preLeft (preFilter.coeffs, preFilter.leftState),
-            preRight (preFilter.coeffs, preFilter.rightState), lowLeft (lowSplit.coeffs, lowSplit.leftState),
-            lowRight (lowSplit.coeffs, lowSplit.rightState),
-            highLeftBand (highSplit.coeffs, highSplit.leftState),
-            highRightBand (highSplit.coeffs, highSplit.rightState);
-        float* const lowOutLeft = work[0][0];
-        float* const lowOutRight = work[0][1];
-        for (std::size_t i = 0; i < n; ++i)
+        float* const left = work[0][0];
+        float* const right = work[0][1];
+        for (std::size_t start = 0; start < n; start += stretch)
         {
-            const float pl = finiteOrZero (preLeft.step (inLeft[i]));
-            const float pr = finiteOrZero (preRight.step (inRight[i]));
-            lowOutLeft[i] = lowLeft.step (pl);
-            lowOutRight[i] = lowRight.step (pr);
-            highLeft[i] = highLeftBand.step (pl);
-            highRight[i] = highRightBand.step (pr);
+            const std::size_t length = std::min (stretch, n - start);
+            double feed[4][stretch];
+            feedForward (preFilter.coeffs, preFilter.leftState, inLeft + start, feed[0], length);
+            feedForward (preFilter.coeffs, preFilter.rightState, inRight + start, feed[1], length);
+            {
+                Recurrence l (preFilter.coeffs, preFilter.leftState),
+                    r (preFilter.coeffs, preFilter.rightState);
+                for (std::size_t i = 0; i < length; ++i)
+                {
+                    left[start + i] = finiteOrZero (l.step (feed[0][i]));
+                    right[start + i] = finiteOrZero (r.step (feed[1][i]));
+                }
+                l.store (preFilter.leftState);
+                r.store (preFilter.rightState);
+            }
+            feedForward (lowSplit.coeffs, lowSplit.leftState, left + start, feed[0], length);
+            feedForward (lowSplit.coeffs, lowSplit.rightState, right + start, feed[1], length);
+            feedForward (highSplit.coeffs, highSplit.leftState, left + start, feed[2], length);
+            feedForward (highSplit.coeffs, highSplit.rightState, right + start, feed[3], length);
+            Recurrence lowLeft (lowSplit.coeffs, lowSplit.leftState),
+                lowRight (lowSplit.coeffs, lowSplit.rightState),
+                highLeftBand (highSplit.coeffs, highSplit.leftState),
+                highRightBand (highSplit.coeffs, highSplit.rightState);
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                left[start + i] = lowLeft.step (feed[0][i]);
+                right[start + i] = lowRight.step (feed[1][i]);
+                highLeft[start + i] = highLeftBand.step (feed[2][i]);
+                highRight[start + i] = highRightBand.step (feed[3][i]);
+            }
+            lowLeft.store (lowSplit.leftState);
+            lowRight.store (lowSplit.rightState);
+            highLeftBand.store (highSplit.leftState);
+            highRightBand.store (highSplit.rightState);
         }
-        preLeft.store (preFilter.leftState);
-        preRight.store (preFilter.rightState);
-        lowLeft.store (lowSplit.leftState);
-        lowRight.store (lowSplit.rightState);
-        highLeftBand.store (highSplit.leftState);
-        highRightBand.store (highSplit.rightState);
     }
+
+    // A section's feed-forward part b1 x1 + b0 x + b2 x2, in the order and
+    // with the roundings of Biquad::directForm1(), for samples 0 .. n - 1
+    // (n at most stretch), then its inputs into the state's x1 and x2.
+    [[gnu::always_inline]] static void feedForward (const std::array<double, 5>& c, std::array<double, 4>& s,
+                                                    const float* in, double* feed, std::size_t n)
+    {
+        double x[stretch + 2];
+        x[0] = s[1];
+        x[1] = s[0];
+        for (std::size_t i = 0; i < n; ++i)
+            x[i + 2] = in[i];
+        const double b0 = c[0], b1 = c[1], b2 = c[2];
+        for (std::size_t i = 0; i < n; ++i)
+            feed[i] = std::fma (b2, x[i], std::fma (b0, x[i + 2], b1 * x[i + 1]));
+        s[0] = x[n + 1];
+        s[1] = x[n];
+    }
+
+    // The rest of directForm1() after the feed-forward part, with the
+    // outputs y1 and y2 in locals, for a loop that keeps them in registers.
+    struct Recurrence
+    {
+        double na1, na2, y1, y2;
+
+        Recurrence (const std::array<double, 5>& c, const std::array<double, 4>& s)
+            : na1 (-c[3]), na2 (-c[4]), y1 (s[2]), y2 (s[3])
+        {
+        }
+
+        [[gnu::always_inline]] float step (double feed)
+        {
+            const double y = std::fma (na2, y2, std::fma (na1, y1, feed));
+            y2 = y1;
+            y1 = y;
+            return static_cast<float> (y);
+        }
+
+        void store (std::array<double, 4>& s) const
+        {
+            s[2] = y1;
+            s[3] = y2;
+        }
+    };
+
+    static constexpr std::size_t stretch = 128;
 
     // The smoothing of gain() over both channels' reductions in place, which
     // become the states. (1 - c) r is worked out for both coefficients, so
@@ -226,32 +292,6 @@ private:
         sideChain.stateLeft = sl;
         sideChain.stateRight = sr;
     }
-
-    // A normalised section's coefficients and state in locals, for a loop
-    // that keeps them in registers; step() is Biquad::tick().
-    struct Section
-    {
-        std::array<double, 5> c;
-        double x1, x2, y1, y2;
-
-        Section (const std::array<double, 5>& coeffs, const std::array<double, 4>& s)
-            : c (coeffs), x1 (s[0]), x2 (s[1]), y1 (s[2]), y2 (s[3])
-        {
-        }
-
-        [[gnu::always_inline]] float step (float in)
-        {
-            const double x = in;
-            const double y = Biquad::directForm1 (c, x, x1, x2, y1, y2);
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            return static_cast<float> (y);
-        }
-
-        void store (std::array<double, 4>& s) const { s = {x1, x2, y1, y2}; }
-    };
 
     static constexpr float maxReduction = 1e6f; // a gain of 1 / (1 + 10^6), -120 dB
     float kneeStart = 1.0f;                     // thresholdLin / kneeLin
