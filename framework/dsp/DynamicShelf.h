@@ -106,9 +106,9 @@ public:
     // process() for samples 0 .. n - 1 with shelfGain = gains[i] before each,
     // leaving the gain, the coefficients and the states it would (in and out
     // may be the same arrays). Both channels read coeffs6, as the band's
-    // pointers do from its construction. The moving coefficients and the
-    // feed-forward sums are worked out for a stretch first, off the
-    // recurrence, which then carries only the two outputs and the division.
+    // pointers do from its construction. The states stay in registers, and
+    // the moving coefficients and the feed-forward sums, which do not wait
+    // on the recurrence, are worked out while its division runs.
     [[gnu::always_inline]] void processBlock (const float* gains, const float* inLeft, const float* inRight,
                                               float* outLeft, float* outRight, std::size_t n)
     {
@@ -121,32 +121,24 @@ public:
         double lx1 = sl[0], lx2 = sl[1], ly1 = sl[2], ly2 = sl[3];
         double rx1 = sr[0], rx2 = sr[1], ry1 = sr[2], ry2 = sr[3];
         double b0 = c[0], b1 = c[1], b2 = c[2];
-        for (std::size_t start = 0; start < n; start += stretch)
+        for (std::size_t i = 0; i < n; ++i)
         {
-            const std::size_t length = std::min (stretch, n - start);
-            double feedLeft[stretch], feedRight[stretch];
-            for (std::size_t i = 0; i < length; ++i)
-            {
-                calcMoving (gains[start + i], b0, b1, b2);
-                const double xl = inLeft[start + i], xr = inRight[start + i];
-                feedLeft[i] = std::fma (b2, lx2, std::fma (b0, xl, b1 * lx1));
-                feedRight[i] = std::fma (b2, rx2, std::fma (b0, xr, b1 * rx1));
-                lx2 = lx1;
-                lx1 = xl;
-                rx2 = rx1;
-                rx1 = xr;
-            }
-            for (std::size_t i = 0; i < length; ++i)
-            {
-                const double yl = std::fma (na2, ly2, std::fma (na1, ly1, feedLeft[i])) / a0;
-                const double yr = std::fma (na2, ry2, std::fma (na1, ry1, feedRight[i])) / a0;
-                ly2 = ly1;
-                ly1 = yl;
-                ry2 = ry1;
-                ry1 = yr;
-                outLeft[start + i] = static_cast<float> (yl);
-                outRight[start + i] = static_cast<float> (yr);
-            }
+            calcMoving (gains[i], b0, b1, b2);
+            const double xl = inLeft[i], xr = inRight[i];
+            const double feedLeft = std::fma (b2, lx2, std::fma (b0, xl, b1 * lx1));
+            const double feedRight = std::fma (b2, rx2, std::fma (b0, xr, b1 * rx1));
+            const double yl = std::fma (na2, ly2, std::fma (na1, ly1, feedLeft)) / a0;
+            const double yr = std::fma (na2, ry2, std::fma (na1, ry1, feedRight)) / a0;
+            lx2 = lx1;
+            lx1 = xl;
+            rx2 = rx1;
+            rx1 = xr;
+            ly2 = ly1;
+            ly1 = yl;
+            ry2 = ry1;
+            ry1 = yr;
+            outLeft[i] = static_cast<float> (yl);
+            outRight[i] = static_cast<float> (yr);
         }
         sl = {lx1, lx2, ly1, ly2};
         sr = {rx1, rx2, ry1, ry2};
@@ -157,8 +149,6 @@ public:
     }
 
 private:
-    static constexpr std::size_t stretch = 128;
-
     // The moving coefficients b0, b1, b2 for a gain. Once the gain is held
     // within range, Math::sqrt's cases for NaN, negative and infinite
     // arguments cannot arise: only the one below epsilon is left.
