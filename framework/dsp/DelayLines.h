@@ -204,6 +204,16 @@ public:
 
     T process (T x) override { return detail::readThenWrite (ring, capacity, writeIndex, delaySamples, x); }
 
+    // process() for frames 0 .. n - 1 of a stereo line's planar samples; out
+    // must not overlap in.
+    void processBlock (const float* inLeft, const float* inRight, float* outLeft, float* outRight,
+                       std::size_t n)
+    {
+        static_assert (std::is_same_v<T, Stereo<float>>);
+        detail::readThenWriteBlock (ring, capacity, writeIndex, delaySamples, inLeft, inRight, outLeft,
+                                    outRight, n);
+    }
+
     void update() override { delaySamples = detail::fixedDelaySamples (delayMs, this->sampleRate, capacity); }
 
     void reset (float newSampleRate) override

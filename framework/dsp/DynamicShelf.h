@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <limits>
 
 namespace Zorv::DynamicFilter
 {
@@ -97,13 +99,67 @@ public:
     // number leaves the signal as it is.
     void calcCoeffsProcess() override
     {
-        const float g = std::isnan (shelfGain) ? 1.0f : std::clamp (shelfGain, 0.0f, maxShelfGain);
-        const double r = Math::sqrt (g);
-        const double g4 = 4.0f * g;
         auto& c = band.coeffs6;
-        c[0] = std::fma (twoWcZeroQ, r, wc2) + g4;
-        c[1] = 2.0 * (wc2 - g4);
-        c[2] = std::fma (-twoWcZeroQ, r, wc2) + g4;
+        calcMoving (shelfGain, c[0], c[1], c[2]);
+    }
+
+    // process() for samples 0 .. n - 1 with shelfGain = gains[i] before each,
+    // leaving the gain, the coefficients and the states it would (in and out
+    // may be the same arrays). Both channels read coeffs6, as the band's
+    // pointers do from its construction. The states stay in registers, and
+    // the moving coefficients and the feed-forward sums, which do not wait
+    // on the recurrence, are worked out while its division runs.
+    [[gnu::always_inline]] void processBlock (const float* gains, const float* inLeft, const float* inRight,
+                                              float* outLeft, float* outRight, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        auto& c = band.coeffs6;
+        auto& sl = band.leftState;
+        auto& sr = band.rightState;
+        const double a0 = c[3], na1 = -c[4], na2 = -c[5];
+        double lx1 = sl[0], lx2 = sl[1], ly1 = sl[2], ly2 = sl[3];
+        double rx1 = sr[0], rx2 = sr[1], ry1 = sr[2], ry2 = sr[3];
+        double b0 = c[0], b1 = c[1], b2 = c[2];
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            calcMoving (gains[i], b0, b1, b2);
+            const double xl = inLeft[i], xr = inRight[i];
+            const double feedLeft = std::fma (b2, lx2, std::fma (b0, xl, b1 * lx1));
+            const double feedRight = std::fma (b2, rx2, std::fma (b0, xr, b1 * rx1));
+            const double yl = std::fma (na2, ly2, std::fma (na1, ly1, feedLeft)) / a0;
+            const double yr = std::fma (na2, ry2, std::fma (na1, ry1, feedRight)) / a0;
+            lx2 = lx1;
+            lx1 = xl;
+            rx2 = rx1;
+            rx1 = xr;
+            ly2 = ly1;
+            ly1 = yl;
+            ry2 = ry1;
+            ry1 = yr;
+            outLeft[i] = static_cast<float> (yl);
+            outRight[i] = static_cast<float> (yr);
+        }
+        sl = {lx1, lx2, ly1, ly2};
+        sr = {rx1, rx2, ry1, ry2};
+        c[0] = b0;
+        c[1] = b1;
+        c[2] = b2;
+        shelfGain = gains[n - 1];
+    }
+
+private:
+    // The moving coefficients b0, b1, b2 for a gain. Once the gain is held
+    // within range, Math::sqrt's cases for NaN, negative and infinite
+    // arguments cannot arise: only the one below epsilon is left.
+    [[gnu::always_inline]] void calcMoving (float gain, double& b0, double& b1, double& b2) const
+    {
+        const float g = std::isnan (gain) ? 1.0f : std::clamp (gain, 0.0f, maxShelfGain);
+        const double r = g < std::numeric_limits<float>::epsilon() ? 0.0f : std::sqrt (g);
+        const double g4 = 4.0f * g;
+        b0 = std::fma (twoWcZeroQ, r, wc2) + g4;
+        b1 = 2.0 * (wc2 - g4);
+        b2 = std::fma (-twoWcZeroQ, r, wc2) + g4;
     }
 };
 

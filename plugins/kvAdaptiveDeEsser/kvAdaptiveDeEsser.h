@@ -2,12 +2,14 @@
 
 #include "AdaptiveDeEssSc.h"
 
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/DelayLines.h"
 #include "dsp/DynamicShelf.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 // Adaptive de-esser: the detector compares the peak levels above and below the
 // split frequency of the undelayed input, so the cut follows how far the
@@ -62,15 +64,52 @@ public:
         if (detector.scListen)
             return updatePeakLevel (1, heard);
 
-        // 1 + depth (g - 1) rises with g and stays positive, so the smaller
-        // of the two detector gains gives the smaller scaled one.
-        const float smaller = std::fabs (s.left) < std::fabs (s.right) ? s.left : s.right;
-        const float g = 1.0f + depth * (smaller - 1.0f);
-        const float limited = floorGain > g ? floorGain : g;
+        const float limited = limitedGain (s.left, s.right, depth, floorGain);
         shelf.shelfGain = limited;
         const auto out = shelf.process (delayed);
         updatePeakLevel (2, {limited, limited});
         return updatePeakLevel (1, out);
+    }
+
+    // The block form of process(): the lines, the detector, the meters and
+    // the shelf a block at a time.
+    [[gnu::always_inline]] void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        if (n == 0)
+            return;
+        float* const left = block.left;
+        float* const right = block.right;
+        lookahead.processBlock (left, right, delayedBlock[0], delayedBlock[1], n);
+        updatePeakLevels (0, left, right, n);
+        if (bypass)
+        {
+            std::fill_n (highBlock[0], n, 0.0f);
+            std::fill_n (highBlock[1], n, 0.0f);
+            listenDelay.processBlock (highBlock[0], highBlock[1], heardBlock[0], heardBlock[1], n);
+            std::copy_n (delayedBlock[0], n, left);
+            std::copy_n (delayedBlock[1], n, right);
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+
+        detector.processBlock (left, right, gainBlock[0], gainBlock[1], highBlock[0], highBlock[1], n);
+        listenDelay.processBlock (highBlock[0], highBlock[1], heardBlock[0], heardBlock[1], n);
+        if (detector.scListen)
+        {
+            std::copy_n (heardBlock[0], n, left);
+            std::copy_n (heardBlock[1], n, right);
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+
+        float* const limited = gainBlock[0];
+        const float d = depth, lowest = floorGain;
+        for (std::size_t i = 0; i < n; ++i)
+            limited[i] = limitedGain (gainBlock[0][i], gainBlock[1][i], d, lowest);
+        shelf.processBlock (limited, delayedBlock[0], delayedBlock[1], left, right, n);
+        updatePeakLevels (2, limited, limited, n);
+        updatePeakLevels (1, left, right, n);
     }
 
     void update() override
@@ -111,4 +150,21 @@ public:
     bool bypass = false;
     // The detector's high band, delayed like the audio for SC Listen.
     Zorv::Delay::Short<10, Zorv::Stereo<float>> listenDelay;
+
+    // The block form's working arrays.
+    alignas (64) float delayedBlock[2][Zorv::DspBlock::maxSamples];
+    alignas (64) float gainBlock[2][Zorv::DspBlock::maxSamples]; // the detector's, then the limited one
+    alignas (64) float highBlock[2][Zorv::DspBlock::maxSamples];
+    alignas (64) float heardBlock[2][Zorv::DspBlock::maxSamples];
+
+private:
+    // The shelf's gain from the detector's pair: 1 + depth (g - 1) rises with
+    // g and stays positive, so the smaller of the two detector gains gives
+    // the smaller scaled one, held at the floor.
+    [[gnu::always_inline]] static float limitedGain (float left, float right, float depth, float floor)
+    {
+        const float smaller = std::fabs (left) < std::fabs (right) ? left : right;
+        const float g = 1.0f + depth * (smaller - 1.0f);
+        return floor > g ? floor : g;
+    }
 };

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -266,3 +268,57 @@ TEST (DynamicShelf, TreatsAGainThatIsNotANumberAsOne)
 static_assert (!std::is_copy_constructible_v<ShelfFixedPoles>);
 static_assert (!std::is_copy_constructible_v<ShelfFixedZeros>);
 } // namespace
+
+// The fixed-poles shelf's block form leaves what the same gains and samples
+// fed one by one leave, bit for bit: the outputs, the states, the moving
+// coefficients and the gain, in blocks shorter and longer than its stretch,
+// for gains within range, at and beyond its limits, and not numbers, on
+// input as loud as a float goes.
+TEST (DynamicShelf, FixedPolesBlockFormGivesTheBitsOfTheSampleBySampleForm)
+{
+    constexpr int length = 3000;
+    std::mt19937 rng (12);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f), gain (0.0f, 2.0f);
+    std::vector<float> left (length), right (length), gains (length);
+    for (int i = 0; i < length; ++i)
+    {
+        left[i] = noise (rng);
+        right[i] = 0.5f * noise (rng);
+        gains[i] = gain (rng);
+    }
+    left[700] = 3e38f;
+    right[701] = -3e38f;
+    const float odd[] = {
+        std::numeric_limits<float>::quiet_NaN(), -1.0f, 0.0f, 1e-9f, 1.1e-7f, 1e7f, inf, -inf};
+    for (std::size_t k = 0; k < std::size (odd); ++k)
+        gains[1000 + 37 * k] = odd[k];
+    const auto same = [] (const auto& a, const auto& b) { return std::memcmp (&a, &b, sizeof a) == 0; };
+    for (const Shelf& s :
+         {Shelf{48000.0f, 6000.0f, 1.0f, 0.508f, 0.508f}, Shelf{384000.0f, 40.0f, 1.0f, 0.707f, 0.9f}})
+        for (const int blockSize : {512, 61, 1})
+        {
+            SCOPED_TRACE (std::to_string (s.rate) + " Hz, blocks of " + std::to_string (blockSize));
+            ShelfFixedPoles blocks, samples;
+            configure (blocks, s);
+            configure (samples, s);
+            std::vector<float> outLeft (length), outRight (length);
+            int mismatches = 0;
+            for (int start = 0; start < length; start += blockSize)
+            {
+                const auto n = static_cast<std::size_t> (std::min (blockSize, length - start));
+                blocks.processBlock (gains.data() + start, left.data() + start, right.data() + start,
+                                     outLeft.data() + start, outRight.data() + start, n);
+            }
+            for (int i = 0; i < length; ++i)
+            {
+                samples.shelfGain = gains[i];
+                const auto y = samples.process ({left[i], right[i]});
+                mismatches += !same (y.left, outLeft[i]) || !same (y.right, outRight[i]);
+            }
+            EXPECT_EQ (mismatches, 0);
+            EXPECT_TRUE (same (blocks.band.leftState, samples.band.leftState));
+            EXPECT_TRUE (same (blocks.band.rightState, samples.band.rightState));
+            EXPECT_TRUE (same (blocks.band.coeffs6, samples.band.coeffs6));
+            EXPECT_TRUE (same (blocks.shelfGain, samples.shelfGain));
+        }
+}
