@@ -49,8 +49,8 @@ std::vector<float> sineSamples (int length, float amplitude)
 }
 } // namespace
 
-// A non-finite side-chain value, or a finite one that overflows the boost,
-// clears the side-chain filters instead of staying in their histories.
+// A non-finite side-chain value, or a finite one near the float limit that
+// would overflow the boost, leaves nothing in the side-chain filters' histories.
 TEST (CompressorRobustness, NonFiniteSideChainValuesDoNotStickInTheFilters)
 {
     for (float bad :
