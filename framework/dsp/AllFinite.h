@@ -27,6 +27,14 @@ inline bool allFinite (const float* x, std::size_t n)
 // audio level: its owner starts afresh, as after an overflow.
 constexpr float filterOutputCeiling = 1e15f;
 
+// A sample as it may enter an owner whose filters and side chain would hold a
+// level beyond that bound for seconds after it: such a sample, which only
+// input no session plays can give, is the silence a non-finite one becomes.
+inline float withinCeilingOrZero (float x)
+{
+    return std::fabs (x) <= filterOutputCeiling ? x : 0.0f;
+}
+
 // Whether |x[i] + y[i]| <= bound for every i < n: the test of an owner that
 // checks a stereo pair by its sum, over a block.
 inline bool allSumsWithin (const float* x, const float* y, std::size_t n, float bound)

@@ -3,6 +3,7 @@
 #include "basics/Math.h"
 #include "core/DspBlock.h"
 #include "core/Plugin.h"
+#include "dsp/AllFinite.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
 #include "dsp/DelayLines.h"
@@ -20,6 +21,11 @@
 //
 // Everything the host hears is delayed by the lookahead, which is reported as
 // latency: the compressed path, the side-chain listen path and the bypass.
+//
+// An input or key sample beyond +300 dBFS counts as the non-finite sample it
+// nearly is and becomes silence: the side-chain high-pass would ring from it
+// through every level for a second, and the reduction that leaves would take
+// seconds more to release.
 class kvCompressor : public Zorv::Plugin
 {
 public:
@@ -66,7 +72,8 @@ public:
     Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
     {
         updatePeakLevel (0, in);
-        const Zorv::Stereo<float> x{Zorv::finiteOrZero (in.left), Zorv::finiteOrZero (in.right)};
+        const Zorv::Stereo<float> x{Zorv::withinCeilingOrZero (in.left),
+                                    Zorv::withinCeilingOrZero (in.right)};
         feedbackSample = {Zorv::finiteOrZero (feedbackSample.left),
                           Zorv::finiteOrZero (feedbackSample.right)};
 
@@ -111,12 +118,10 @@ public:
         if (n == 0)
             return;
         updatePeakLevels (0, left, right, n);
-        // Host samples are finite, but the interpolator can overflow a burst
-        // near the float limit.
         for (std::size_t i = 0; i < n; ++i)
         {
-            left[i] = Zorv::finiteOrZero (left[i]);
-            right[i] = Zorv::finiteOrZero (right[i]);
+            left[i] = Zorv::withinCeilingOrZero (left[i]);
+            right[i] = Zorv::withinCeilingOrZero (right[i]);
         }
         feedbackSample = {Zorv::finiteOrZero (feedbackSample.left),
                           Zorv::finiteOrZero (feedbackSample.right)};
@@ -127,9 +132,9 @@ public:
         if (sideChainSource == 2)
         {
             if (block.sideChain == nullptr)
-                std::fill_n (detector[0], n, sideChainSample);
+                std::fill_n (detector[0], n, Zorv::withinCeilingOrZero (sideChainSample));
             else
-                std::copy_n (block.sideChain, n, detector[0]);
+                std::transform (block.sideChain, block.sideChain + n, detector[0], Zorv::withinCeilingOrZero);
             sourceLeft = sourceRight = detector[0];
         }
         // A peak sensor without a hold runs in the filters' loop, where its
@@ -304,7 +309,10 @@ private:
             case 1:
                 return feedbackSample;
             case 2:
-                return {sideChainSample, sideChainSample};
+            {
+                const float s = Zorv::withinCeilingOrZero (sideChainSample);
+                return {s, s};
+            }
             default:
                 return x;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Plugin.h"
+#include "dsp/AllFinite.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
 #include "dsp/DelayLines.h"
@@ -60,9 +61,15 @@ public:
 
     Zorv::Stereo<float> process (Zorv::Stereo<float> in) override
     {
+        // A sample beyond +300 dBFS counts as the non-finite sample it nearly
+        // is and becomes silence: the side chain would take a second to fall
+        // from it and its reduction longer still to release, and a low
+        // detection band would ring from it through every level meanwhile.
+        const Zorv::Stereo<float> x{Zorv::withinCeilingOrZero (in.left),
+                                    Zorv::withinCeilingOrZero (in.right)};
         // The lines run whatever the switches say, so that switching never
         // replays audio from before the switch.
-        const auto d = lookahead.process (in);
+        const auto d = lookahead.process (x);
         updatePeakLevel (0, in);
         if (bypass)
         {
@@ -70,7 +77,7 @@ public:
             return updatePeakLevel (1, d);
         }
 
-        const auto det = detectionFilter.process (in);
+        const auto det = detectionFilter.process (x);
         const auto heard = listenDelay.process (det);
         const auto g = sideChain.process (det);
         Zorv::Stereo<float> out;

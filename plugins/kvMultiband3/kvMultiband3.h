@@ -4,6 +4,7 @@
 
 #include "basics/Math.h"
 #include "core/Plugin.h"
+#include "dsp/AllFinite.h"
 #include "dsp/CompSideChain.h"
 #include "dsp/PeakSensors.h"
 
@@ -69,20 +70,17 @@ public:
         if (bypass)
             return in;
 
+        // A sample beyond +300 dBFS counts as the non-finite sample it nearly
+        // is and becomes silence: the crossovers would hand its decay to the
+        // side chains through every level, and the reduction that leaves would
+        // take seconds to release. Below that no one-pole filter can overflow.
+        const Zorv::Stereo<float> x{Zorv::withinCeilingOrZero (in.left),
+                                    Zorv::withinCeilingOrZero (in.right)};
         Zorv::Stereo<float> band[bandCount] = {
-            hiCrossover.highPass.process (in),
-            loCrossover.highPass.process (hiCrossover.lowPass.process (in)),
-            loCrossover.lowPass.process (in),
+            hiCrossover.highPass.process (x),
+            loCrossover.highPass.process (hiCrossover.lowPass.process (x)),
+            loCrossover.lowPass.process (x),
         };
-        // A high-pass adds its input to its history, so inputs near the float
-        // limit can overflow it, and a non-finite history would silence the
-        // plug-in until the host prepares it again: start the split afresh.
-        if (!std::isfinite (band[0].left + band[0].right + band[1].left + band[1].right + band[2].left +
-                            band[2].right))
-        {
-            clearCrossovers();
-            band[0] = band[1] = band[2] = {};
-        }
 
         Zorv::Stereo<float> sum{};
         Zorv::Stereo<float> gain[bandCount];
@@ -169,11 +167,5 @@ private:
             return g;
         const float linked = std::fabs (g.right) > std::fabs (g.left) ? g.left : g.right;
         return {linked, linked};
-    }
-
-    void clearCrossovers()
-    {
-        hiCrossover.reset (hiCrossover.lowPass.left.sampleRate);
-        loCrossover.reset (loCrossover.lowPass.left.sampleRate);
     }
 };

@@ -2,7 +2,7 @@
 // settings that take every path: both domains and sensors, each detector
 // source, link, soft clip, mix, bypass, side-chain listen, lookahead, the
 // side-chain boost, a hard knee and a hold, through a signal with silence and
-// a burst that overflows the side-chain filters.
+// a burst near the float limit, which the compressor takes as silence.
 
 #include "core/DspLoop.h"
 #include "kvCompressor/kvCompressor.h"
@@ -57,8 +57,8 @@ std::vector<float> signal (unsigned seed)
             level = 0.0f;
         else if (i >= 1800 && i < 1840)
         {
-            // Alternating, it overflows the side-chain high-pass; held at the
-            // limit, the interpolator's overshoot at its edges.
+            // Alternating, then held at the limit: the interpolator's
+            // overshoot at its edges.
             x[std::size_t (i)] = i < 1804 ? (i % 2 == 0 ? 3e38f : -3e38f) : 3.4e38f;
             continue;
         }

@@ -194,9 +194,10 @@ class FamilyOverload : public testing::TestWithParam<OverloadCase>
 {
 };
 
-// The filters' most resonant settings, with the time each then needs on top
-// of the second: the 60 dB decay of its most resonant pole pair.
-OwnTime longestTimeOf (const std::string& plugin)
+// The longest settings of the plug-ins with long time constants, each with
+// the time it then needs on top of the second: for a filter the 60 dB decay
+// of its most resonant pole pair, for a side chain its longest release.
+std::vector<OwnTime> longestTimesOf (const std::string& plugin)
 {
     // A bell boosted by 20 dB at 20 Hz with Q 10 has poles of Q 31.6: they
     // ring down by 60 dB in 6.9 x 2 x 31.6 / (2 pi 20) s.
@@ -208,11 +209,29 @@ OwnTime longestTimeOf (const std::string& plugin)
         {"kvFilters",
          {{"HPF", 20.0}, {"Q_HPF", 2.0}, {"rb:HPF_Order:first", 0.0}, {"rb:HPF_Order:second", 1.0}},
          highPassDecay},
+        // Both gain computers with both sensors: a reduction left from far
+        // beyond full scale would release for seconds in either domain.
+        {"kvCompressor", {{"Release", 1000.0}}, 1.0},
+        {"kvCompressor", {{"Release", 1000.0}, {"rb:Domain:dB", 0.0}, {"rb:Domain:Linear", 1.0}}, 1.0},
+        {"kvCompressor", {{"Release", 1000.0}, {"rb:Sensor:Peak", 0.0}, {"rb:Sensor:RMS", 1.0}}, 1.0},
+        {"kvCompressor",
+         {{"Release", 1000.0},
+          {"rb:Domain:dB", 0.0},
+          {"rb:Domain:Linear", 1.0},
+          {"rb:Sensor:Peak", 0.0},
+          {"rb:Sensor:RMS", 1.0}},
+         1.0},
+        // Every mode: the side chain's fall from a burst is the same in each.
+        {"kvDeEsser", {{"Release", 100.0}}, 0.1},
+        {"kvDeEsser", {{"Release", 100.0}, {"rb:Mode:Bell", 0.0}, {"rb:Mode:Shelf", 1.0}}, 0.1},
+        {"kvDeEsser", {{"Release", 100.0}, {"rb:Mode:Bell", 0.0}, {"rb:Mode:Wideband", 1.0}}, 0.1},
+        {"kvMultiband3", {{"Low_Release", 1000.0}, {"Mid_Release", 1000.0}, {"High_Release", 1000.0}}, 1.0},
     };
+    std::vector<OwnTime> found;
     for (const auto& entry : table)
         if (plugin == entry.plugin)
-            return entry;
-    return {"", {}, 0.0};
+            found.push_back (entry);
+    return found;
 }
 
 // A second after finite but huge input ends (plus the plug-in's own time),
@@ -270,15 +289,23 @@ INSTANTIATE_TEST_SUITE_P (Overloads, FamilyOverload,
                                             testing::Range (0, int (std::size (setups)))),
                           caseName);
 
-// With the most resonant filters: whatever the overload left in a filter is
-// gone a second after the filter's own decay, not after the many decays it
-// would take to fall from far beyond full scale.
+// With the most resonant filters and the longest releases: whatever the
+// overload left in a filter or a side chain is gone a second after the
+// filter's own decay or the release, not after the many it would take to
+// fall from far beyond full scale.
 TEST_P (FamilyOverloadAtLongestTimes, RecoversWithinASecondOfItsOwnTime)
 {
-    const auto own = longestTimeOf (FamilyPlugin::name());
-    if (own.plugin[0] == '\0')
+    const auto longest = longestTimesOf (FamilyPlugin::name());
+    if (longest.empty())
         GTEST_SKIP() << "no time constant of its own beyond the short ones";
-    expectRecovery (overloads[std::get<0> (GetParam())], setups[std::get<1> (GetParam())], own);
+    for (const auto& own : longest)
+    {
+        std::string settings;
+        for (const auto& setting : own.settings)
+            settings += setting.key.toStdString() + " " + std::to_string (setting.value) + "; ";
+        SCOPED_TRACE (settings);
+        expectRecovery (overloads[std::get<0> (GetParam())], setups[std::get<1> (GetParam())], own);
+    }
 }
 
 // 1x and the highest oversampling, at both family rates.

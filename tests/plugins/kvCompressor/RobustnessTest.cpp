@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <utility>
 #include <vector>
 
 using CompressorHost::Settings;
@@ -48,8 +49,8 @@ std::vector<float> sineSamples (int length, float amplitude)
 }
 } // namespace
 
-// A non-finite side-chain value, or a finite one that overflows the boost,
-// clears the side-chain filters instead of staying in their histories.
+// A non-finite side-chain value, or a finite one near the float limit that
+// would overflow the boost, leaves nothing in the side-chain filters' histories.
 TEST (CompressorRobustness, NonFiniteSideChainValuesDoNotStickInTheFilters)
 {
     for (float bad :
@@ -77,6 +78,76 @@ TEST (CompressorRobustness, NonFiniteSideChainValuesDoNotStickInTheFilters)
             ASSERT_EQ (heard[i].right, expected[i].right) << i;
         }
     }
+}
+
+// A sample beyond +300 dBFS, on the input or the key, is the silence a
+// non-finite one becomes: with every sensor, domain and detector source, per
+// sample and in blocks, the output is that of the signal with silence in its
+// place, bit for bit. Without that the side-chain high-pass rings from a burst
+// near the float limit through every level, and the reduction it leaves takes
+// seconds to release.
+TEST (CompressorRobustness, SamplesBeyondThreeHundredDecibelsAreSilence)
+{
+    // A 1 kHz tone at -6 dBFS with a burst of a tone near the float limit and
+    // single samples beyond the bound; the clean signal has silence there.
+    constexpr int length = 24000;
+    std::vector<float> clean (length), dirty (length);
+    for (int i = 0; i < length; ++i)
+        clean[size_t (i)] = dirty[size_t (i)] = 0.5f * std::sin (2.0f * float (M_PI) * float (i) / 48.0f);
+    for (int i = 2400; i < 4800; ++i)
+    {
+        dirty[size_t (i)] = float (3.39e38 * std::sin (0.5 * i));
+        clean[size_t (i)] = 0.0f;
+    }
+    const float isolated[] = {-3.4e38f, 1e30f, 2e15f, -1.1e15f};
+    for (int k = 0; k < 4; ++k)
+    {
+        dirty[size_t (9600 + 2400 * k)] = isolated[k];
+        clean[size_t (9600 + 2400 * k)] = 0.0f;
+    }
+    for (int domain = 0; domain < 2; ++domain)
+        for (int sensor = 0; sensor < 2; ++sensor)
+            for (int source = 0; source < 3; ++source)
+                for (const bool blocks : {false, true})
+                {
+                    SCOPED_TRACE (testing::Message() << "domain " << domain << ", sensor " << sensor
+                                                     << ", source " << source << (blocks ? ", blocks" : ""));
+                    const auto run = [&] (const std::vector<float>& in)
+                    {
+                        auto dsp = makeCompressor();
+                        dsp->domain = domain;
+                        dsp->sensorType = sensor;
+                        dsp->sideChainSource = source;
+                        dsp->compSettings.thresholdDb = -20.0f;
+                        dsp->compSettings.releaseMs = 1000.0f;
+                        dsp->update();
+                        std::vector<float> left = in, right = in;
+                        for (int start = 0; start < length; start += 500)
+                        {
+                            if (blocks)
+                            {
+                                dsp->processBlock ({&left[size_t (start)], &right[size_t (start)],
+                                                    &in[size_t (start)], 500});
+                                dsp->sideChainSample = in[size_t (start + 499)];
+                                continue;
+                            }
+                            for (int i = start; i < start + 500; ++i)
+                            {
+                                dsp->sideChainSample = in[size_t (i)];
+                                const auto y = dsp->process ({left[size_t (i)], right[size_t (i)]});
+                                left[size_t (i)] = y.left;
+                                right[size_t (i)] = y.right;
+                            }
+                        }
+                        return std::pair{left, right};
+                    };
+                    const auto expected = run (clean), out = run (dirty);
+                    for (int i = 0; i < length; ++i)
+                    {
+                        ASSERT_EQ (out.first[size_t (i)], expected.first[size_t (i)]) << i;
+                        ASSERT_EQ (out.second[size_t (i)], expected.second[size_t (i)]) << i;
+                    }
+                }
 }
 
 // The compressed path too: after a bad side-chain value the gain is finite and

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
-// Two samples near the float limit with opposite signs overflow the High
-// band's high-pass history. The crossovers start afresh instead of staying
-// non-finite: with every band uncompressed (so that no side chain remembers
-// the burst) what follows sounds bit for bit as on a fresh instance.
+// Two samples near the float limit with opposite signs would overflow the
+// High band's high-pass history; they count as silence instead: with every
+// band uncompressed (so that only the crossovers could remember the burst)
+// what follows sounds bit for bit as on a fresh instance.
 TEST (Multiband3Robustness, RecoversFromSamplesThatOverflowTheCrossovers)
 {
     const double rate = 48000.0;
