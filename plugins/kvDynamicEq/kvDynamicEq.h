@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ParallelBandPasses.h"
 #include "basics/Math.h"
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
 #include "dsp/PeakSensors.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 // Four-band dynamic equaliser. Each band takes its region of the input with a
@@ -90,6 +93,53 @@ public:
             acc.right += (bandScale[k] * g.right - bandOffset[k]) * y.right;
         }
         return updatePeakLevel (1, acc);
+    }
+
+    // process() for the block's samples in stages over the block: the eight
+    // band filters in one loop, each band's side chain, then the mix, whose
+    // loop vectorises. A sensor with a hold (which no control sets) keeps to
+    // process().
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        float* const left = block.left;
+        float* const right = block.right;
+        bool held = false;
+        for (const auto& sc : sideChains)
+            held = held || sc.sensor.left.holdSamples != 0 || sc.sensor.right.holdSamples != 0;
+        if (held)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const auto y = kvDynamicEq::process ({left[i], right[i]});
+                left[i] = y.left;
+                right[i] = y.right;
+            }
+            return;
+        }
+        updatePeakLevels (0, left, right, n);
+        if (bypass)
+        {
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+
+        float* bandOut[2 * numBands];
+        for (int j = 0; j < 2 * numBands; ++j)
+            bandOut[j] = bandSignal[j];
+        ParallelBandPasses<numBands>::process (bands, left, right, bandOut, n);
+        for (int k = 0; k < numBands; ++k)
+        {
+            float* const gainLeft = gain[2 * k];
+            float* const gainRight = gain[2 * k + 1];
+            sideChains[k].sensor.processBlock (bandSignal[2 * k], bandSignal[2 * k + 1], gainLeft, gainRight,
+                                               n);
+            sideChains[k].processSensedBlock (gainLeft, gainRight, n);
+            updatePeakLevels (std::size_t (2 + k), gainLeft, gainRight, n);
+        }
+        mixBlock (left, n, 0);
+        mixBlock (right, n, 1);
+        updatePeakLevels (1, left, right, n);
     }
 
     void update() override
@@ -183,4 +233,23 @@ private:
     float dryFactor = 1.0f;
     float bandScale[numBands]{1.0f, 1.0f, 1.0f, 1.0f};
     float bandOffset[numBands]{1.0f, 1.0f, 1.0f, 1.0f};
+
+    // The block form's stages, one sample per element; band k's left in row
+    // 2k, its right in row 2k + 1.
+    alignas (64) float bandSignal[2 * numBands][Zorv::DspBlock::maxSamples];
+    alignas (64) float gain[2 * numBands][Zorv::DspBlock::maxSamples];
+
+    // process()'s mix of one channel (0 left, 1 right) into x, in place.
+    void mixBlock (float* x, std::size_t n, int channel) const
+    {
+        const float dry = dryFactor;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            float acc = x[i] * dry;
+            for (int k = 0; k < numBands; ++k)
+                acc += (bandScale[k] * gain[2 * k + channel][i] - bandOffset[k]) *
+                       bandSignal[2 * k + channel][i];
+            x[i] = acc;
+        }
+    }
 };
