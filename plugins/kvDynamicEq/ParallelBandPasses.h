@@ -1,35 +1,74 @@
 #pragma once
 
 #include "dsp/Biquad.h"
+#include "dsp/PeakSensors.h"
+#include "dsp/StereoLanes.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <utility>
 
-// The block form of a set of stereo band filters that all filter the same
-// input: every channel of every band is one lane of a loop over the samples,
-// so that the lanes' recurrences overlap and the compiler can run them side
-// by side in vector registers. Each lane takes the steps of Biquad::tick in
-// its order, so the outputs and the states are those of the bands' process().
-template <int numBands>
+// The block form of stereo band filters that all filter the same input, each
+// followed by a peak sensor without a hold: the bands' recurrences run in one
+// loop, so that they overlap. Each filter takes the steps of Biquad::tick in
+// its order and each sensor those of its own block form, so the outputs and
+// the states are those of the bands' and the sensors' process().
+//
+// Where the CPU has stereo lanes (dsp/StereoLanes.h), a band's two channels
+// share the lanes of one register, and its sensor runs in the filters' loop
+// as the filter follower of PeakHoldSensorStereo; elsewhere the filters run
+// in scalars and the sensors after them.
+template <int numBands, int ringSize>
 class ParallelBandPasses
 {
 public:
-    static constexpr int lanes = 2 * numBands; // band k's left in lane 2k, its right in 2k + 1
+    using Sensor = Zorv::PeakHoldSensorStereo<ringSize>;
 
-    // Runs bands[0 .. numBands - 1] over samples 0 .. n - 1 of the input; lane
-    // j's outputs go to out[j][0 .. n - 1].
-    [[gnu::always_inline]] static void process (Zorv::Biquad::EqBandStereo* bands, const float* inLeft,
-                                                const float* inRight, float* const* out, std::size_t n)
+    // Runs bands[k] and then *sensors[k] (both of whose holdSamples must be 0)
+    // over samples 0 .. n - 1 of the input, for k < numBands: band k's
+    // outputs go to out[2k] (left) and out[2k + 1] (right), its sensor's to
+    // levels[2k] and levels[2k + 1].
+    [[gnu::always_inline]] static void process (Zorv::Biquad::EqBandStereo* bands, Sensor* const* sensors,
+                                                const float* inLeft, const float* inRight, float* const* out,
+                                                float* const* levels, std::size_t n)
     {
-        Lanes b0, b1, b2, negA1, negA2, x1, x2, y1, y2;
+#if defined(ZORV_STEREO_LANES)
+        if (Zorv::Lanes::available())
+        {
+            for (std::size_t start = 0; start < n; start += stretch)
+            {
+                const std::size_t length = std::min (stretch, n - start);
+                const unsigned unsettled =
+                    processStretchInLanes (bands, sensors, inLeft, inRight, out, levels, start, length);
+                // A sensor whose envelope left the finite range runs the
+                // stretch again in its own checked form, from where it was.
+                for (int k = 0; k < numBands; ++k)
+                    if ((unsettled >> k) & 1u)
+                        sensors[k]->processBlock (out[2 * k] + start, out[2 * k + 1] + start,
+                                                  levels[2 * k] + start, levels[2 * k + 1] + start, length);
+            }
+            return;
+        }
+#endif
+        processInScalars (bands, sensors, inLeft, inRight, out, levels, n);
+    }
+
+    // The form for a CPU without stereo lanes.
+    [[gnu::always_inline]] static void processInScalars (Zorv::Biquad::EqBandStereo* bands,
+                                                         Sensor* const* sensors, const float* inLeft,
+                                                         const float* inRight, float* const* out,
+                                                         float* const* levels, std::size_t n)
+    {
+        std::array<double, lanes> b0, b1, b2, negA1, negA2, x1, x2, y1, y2;
         for (int k = 0; k < numBands; ++k)
         {
             const auto& c = bands[k].coeffs;
             const std::array<double, 4>* states[2]{&bands[k].leftState, &bands[k].rightState};
             for (int channel = 0; channel < 2; ++channel)
             {
-                const int j = 2 * k + channel;
+                const auto j = static_cast<std::size_t> (2 * k + channel);
                 b0[j] = c[0];
                 b1[j] = c[1];
                 b2[j] = c[2];
@@ -44,17 +83,17 @@ public:
         }
         for (std::size_t i = 0; i < n; ++i)
         {
-            const double left = inLeft[i], right = inRight[i];
-            for (int j = 0; j < lanes; ++j)
+            const double x[2]{inLeft[i], inRight[i]};
+#pragma GCC unroll 16
+            for (std::size_t j = 0; j < lanes; ++j)
             {
-                const double x = j % 2 == 0 ? left : right;
                 double t = b1[j] * x1[j];
-                t = std::fma (b0[j], x, t);
+                t = std::fma (b0[j], x[j % 2], t);
                 t = std::fma (b2[j], x2[j], t);
                 t = std::fma (negA1[j], y1[j], t);
                 const double y = std::fma (negA2[j], y2[j], t);
                 x2[j] = x1[j];
-                x1[j] = x;
+                x1[j] = x[j % 2];
                 y2[j] = y1[j];
                 y1[j] = y;
                 out[j][i] = static_cast<float> (y);
@@ -62,11 +101,103 @@ public:
         }
         for (int k = 0; k < numBands; ++k)
         {
-            bands[k].leftState = {x1[2 * k], x2[2 * k], y1[2 * k], y2[2 * k]};
-            bands[k].rightState = {x1[2 * k + 1], x2[2 * k + 1], y1[2 * k + 1], y2[2 * k + 1]};
+            const auto l = static_cast<std::size_t> (2 * k), r = l + 1;
+            bands[k].leftState = {x1[l], x2[l], y1[l], y2[l]};
+            bands[k].rightState = {x1[r], x2[r], y1[r], y2[r]};
+            sensors[k]->processBlock (out[l], out[l + 1], levels[l], levels[l + 1], n);
         }
     }
 
+#if defined(ZORV_STEREO_LANES)
+    // One stretch of process() in stereo lanes, for a CPU that has them: the
+    // filters' feed-forward parts b0 x + b1 x1 + b2 x2 in a pass of their
+    // own, off the chains, then the recurrences with the sensors' envelopes.
+    // The bands whose envelopes were all finite keep their sensor's state;
+    // the others are set in the mask returned (bit k for band k). Never
+    // inlined: in the caller's flattened block form the loop's states would
+    // compete for registers with everything else and be spilled.
+    ZORV_LANES_TARGET [[gnu::noinline]] static unsigned
+    processStretchInLanes (Zorv::Biquad::EqBandStereo* bands, Sensor* const* sensors, const float* inLeft,
+                           const float* inRight, float* const* out, float* const* levels, std::size_t start,
+                           std::size_t length)
+    {
+        using L = Zorv::Lanes::Native;
+        using D = typename L::Doubles;
+        using F = typename L::Floats;
+        alignas (16) double feed[numBands][2 * stretch];
+        for (int k = 0; k < numBands; ++k)
+        {
+            const auto& c = bands[k].coeffs;
+            const auto& sl = bands[k].leftState;
+            const auto& sr = bands[k].rightState;
+            const D b0 = L::splat (c[0]), b1 = L::splat (c[1]), b2 = L::splat (c[2]);
+            D x1 = L::set (sl[0], sr[0]), x2 = L::set (sl[1], sr[1]);
+            for (std::size_t i = 0; i < length; ++i)
+            {
+                const D x = L::toDoubles (L::setFloats (inLeft[start + i], inRight[start + i]));
+                L::store (feed[k] + 2 * i, L::fma (b2, x2, L::fma (b0, x, L::mul (b1, x1))));
+                x2 = x1;
+                x1 = x;
+            }
+            double a[2], b[2];
+            L::store (a, x1);
+            L::store (b, x2);
+            bands[k].leftState[0] = a[0];
+            bands[k].leftState[1] = b[0];
+            bands[k].rightState[0] = a[1];
+            bands[k].rightState[1] = b[1];
+        }
+
+        D negA1[numBands], negA2[numBands], y1[numBands], y2[numBands];
+        for (int k = 0; k < numBands; ++k)
+        {
+            const auto& c = bands[k].coeffs;
+            const auto& sl = bands[k].leftState;
+            const auto& sr = bands[k].rightState;
+            negA1[k] = L::splat (-c[3]);
+            negA2[k] = L::splat (-c[4]);
+            y1[k] = L::set (sl[2], sr[2]);
+            y2[k] = L::set (sl[3], sr[3]);
+        }
+        auto passes = sensorPasses (sensors, levels, std::make_integer_sequence<int, numBands>{});
+        for (std::size_t i = 0; i < length; ++i)
+            for (int k = 0; k < numBands; ++k)
+            {
+                const D y = L::fma (negA2[k], y2[k], L::fma (negA1[k], y1[k], L::load (feed[k] + 2 * i)));
+                y2[k] = y1[k];
+                y1[k] = y;
+                const F o = L::toFloats (y);
+                L::storeLeft (out[2 * k] + start + i, o);
+                L::storeRight (out[2 * k + 1] + start + i, o);
+                passes[std::size_t (k)].step (start + i, o);
+            }
+        unsigned unsettled = 0;
+        for (int k = 0; k < numBands; ++k)
+        {
+            double a[2], b[2];
+            L::store (a, y1[k]);
+            L::store (b, y2[k]);
+            bands[k].leftState[2] = a[0];
+            bands[k].leftState[3] = b[0];
+            bands[k].rightState[2] = a[1];
+            bands[k].rightState[3] = b[1];
+            if (!passes[std::size_t (k)].keepIfFinite (start, length))
+                unsettled |= 1u << k;
+        }
+        return unsettled;
+    }
+
+    // The sensors' passes in the lanes, one per band.
+    template <int... k>
+    ZORV_LANES_TARGET [[gnu::always_inline]] static auto
+    sensorPasses (Sensor* const* sensors, float* const* levels, std::integer_sequence<int, k...>)
+    {
+        using Pass = typename Sensor::FilterFollower::template LanesPass<Zorv::Lanes::Native>;
+        return std::array<Pass, numBands>{Pass (*sensors[k], levels[2 * k], levels[2 * k + 1])...};
+    }
+#endif
+
 private:
-    using Lanes = std::array<double, lanes>;
+    static constexpr std::size_t lanes = 2 * numBands; // band k's left in lane 2k, its right in 2k + 1
+    static constexpr std::size_t stretch = 128;
 };

@@ -125,17 +125,20 @@ public:
         }
 
         float* bandOut[2 * numBands];
+        float* levels[2 * numBands];
+        Sensor* sensors[numBands];
+        for (int k = 0; k < numBands; ++k)
+            sensors[k] = &sideChains[k].sensor;
         for (int j = 0; j < 2 * numBands; ++j)
+        {
             bandOut[j] = bandSignal[j];
-        ParallelBandPasses<numBands>::process (bands, left, right, bandOut, n);
+            levels[j] = gain[j];
+        }
+        ParallelBandPasses<numBands, sensorRing>::process (bands, sensors, left, right, bandOut, levels, n);
         for (int k = 0; k < numBands; ++k)
         {
-            float* const gainLeft = gain[2 * k];
-            float* const gainRight = gain[2 * k + 1];
-            sideChains[k].sensor.processBlock (bandSignal[2 * k], bandSignal[2 * k + 1], gainLeft, gainRight,
-                                               n);
-            sideChains[k].processSensedBlock (gainLeft, gainRight, n);
-            updatePeakLevels (std::size_t (2 + k), gainLeft, gainRight, n);
+            sideChains[k].processSensedBlock (gain[2 * k], gain[2 * k + 1], n);
+            updatePeakLevels (std::size_t (2 + k), gain[2 * k], gain[2 * k + 1], n);
         }
         mixBlock (left, n, 0);
         mixBlock (right, n, 1);
@@ -188,7 +191,10 @@ public:
     }
 
     Zorv::Biquad::EqBandStereo bands[numBands];
-    Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, true> sideChains[numBands];
+    // The side chains' peak sensors, with rings of the size the side chains are built with.
+    static constexpr int sensorRing = 15360;
+    using Sensor = Zorv::PeakHoldSensorStereo<sensorRing>;
+    Zorv::Comp::SideChain<Sensor, true> sideChains[numBands];
     float bandWeight[numBands]{1.0f, 1.0f, 1.0f, 1.0f}; // 10^(gainDb / 20)
     // The bands' "Attack" and "Release" knobs: the side chains' times in "Variable".
     float attackMs[numBands]{0.1f, 0.1f, 0.1f, 0.1f};

@@ -182,3 +182,103 @@ TEST (DynamicEqBlockForm, GivesTheOutputMetersAndStateOfTheSampleBySampleForm)
             }
     }
 }
+
+// Both forms of the parallel band filters, the scalar one (for a CPU without
+// stereo lanes) and the one the CPU takes, give the outputs, levels and
+// states of the bands' and sensors' process().
+TEST (DynamicEqBlockForm, BothFormsOfTheBandFiltersGiveTheSampleBySampleResult)
+{
+    using namespace DynamicEqBlockForm;
+    constexpr int bandCount = kvDynamicEq::numBands;
+    using Passes = ParallelBandPasses<bandCount, 15360>;
+    using Sensor = Passes::Sensor;
+    struct Bands
+    {
+        Zorv::Biquad::EqBandStereo filters[bandCount];
+        Sensor sensors[bandCount];
+
+        Bands()
+        {
+            const float freqs[]{100.0f, 1000.0f, 6000.0f, 15000.0f}, qs[]{0.5f, 2.0f, 10.0f, 1.0f};
+            for (int k = 0; k < bandCount; ++k)
+            {
+                filters[k].settings.shape = Zorv::Biquad::Shape::BandPass;
+                filters[k].settings.freq = freqs[k];
+                filters[k].settings.q = qs[k];
+                filters[k].reset (rate);
+                sensors[k].envelopeReleaseMs = 20.0f;
+                sensors[k].reset (rate);
+            }
+        }
+    };
+    const auto left = bursts (3, 0.7f, false), right = bursts (4, 0.2f, false);
+    const std::function<void (Bands&, float*, float*, float* const*, float* const*, std::size_t)> forms[] = {
+        [] (Bands& b, float* l, float* r, float* const* out, float* const* levels, std::size_t n)
+        {
+            Sensor* sensors[bandCount];
+            for (int k = 0; k < bandCount; ++k)
+                sensors[k] = &b.sensors[k];
+            Passes::processInScalars (b.filters, sensors, l, r, out, levels, n);
+        },
+        [] (Bands& b, float* l, float* r, float* const* out, float* const* levels, std::size_t n)
+        {
+            Sensor* sensors[bandCount];
+            for (int k = 0; k < bandCount; ++k)
+                sensors[k] = &b.sensors[k];
+            Passes::process (b.filters, sensors, l, r, out, levels, n);
+        },
+    };
+    for (std::size_t form = 0; form < std::size (forms); ++form)
+        for (const int blockSize : {512, 61, 1})
+        {
+            SCOPED_TRACE ((form == 0 ? std::string ("scalars") : std::string ("the CPU's form")) +
+                          ", blocks of " + std::to_string (blockSize));
+            auto blocks = std::make_unique<Bands>(), samples = std::make_unique<Bands>();
+            std::vector<float> rows (2 * bandCount * 2 * 512);
+            float* out[2 * bandCount];
+            float* levels[2 * bandCount];
+            for (std::size_t j = 0; j < 2 * bandCount; ++j)
+            {
+                out[j] = rows.data() + 512 * j;
+                levels[j] = rows.data() + 512 * (2 * bandCount + j);
+            }
+            auto l = left, r = right;
+            int mismatches = 0;
+            for (int start = 0; start < length && mismatches == 0; start += blockSize)
+            {
+                const int n = std::min (blockSize, length - start);
+                forms[form](*blocks, l.data() + start, r.data() + start, out, levels, std::size_t (n));
+                for (int i = 0; i < n; ++i)
+                {
+                    const auto at = static_cast<std::size_t> (start + i);
+                    for (std::size_t k = 0; k < bandCount; ++k)
+                    {
+                        const auto y = samples->filters[k].process ({left[at], right[at]});
+                        const auto e = samples->sensors[k].process (y);
+                        mismatches +=
+                            !sameBits (y.left, out[2 * k][i]) || !sameBits (y.right, out[2 * k + 1][i]) ||
+                            !sameBits (e.left, levels[2 * k][i]) || !sameBits (e.right, levels[2 * k + 1][i]);
+                    }
+                }
+                EXPECT_EQ (mismatches, 0) << "in the block from sample " << start;
+            }
+            for (std::size_t k = 0; k < bandCount; ++k)
+            {
+                for (std::size_t s = 0; s < 4; ++s)
+                {
+                    EXPECT_TRUE (
+                        sameBits (blocks->filters[k].leftState[s], samples->filters[k].leftState[s]));
+                    EXPECT_TRUE (
+                        sameBits (blocks->filters[k].rightState[s], samples->filters[k].rightState[s]));
+                }
+                EXPECT_TRUE (sameBits (blocks->sensors[k].left.envelope, samples->sensors[k].left.envelope));
+                EXPECT_TRUE (
+                    sameBits (blocks->sensors[k].right.heldPeak, samples->sensors[k].right.heldPeak));
+                EXPECT_EQ (blocks->sensors[k].right.writeIndex, samples->sensors[k].right.writeIndex);
+                EXPECT_EQ (std::memcmp (blocks->sensors[k].left.envelopeRing,
+                                        samples->sensors[k].left.envelopeRing,
+                                        sizeof blocks->sensors[k].left.envelopeRing),
+                           0);
+            }
+        }
+}
