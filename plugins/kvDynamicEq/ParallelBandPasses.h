@@ -20,19 +20,21 @@
 // share the lanes of one register, and its sensor runs in the filters' loop
 // as the filter follower of PeakHoldSensorStereo; elsewhere the filters run
 // in scalars and the sensors after them.
-template <int numBands, int ringSize>
+template <int numBands, int ringSize, std::size_t rowLength>
 class ParallelBandPasses
 {
 public:
     using Sensor = Zorv::PeakHoldSensorStereo<ringSize>;
+    // Arrays of rows of rowLength samples: one register addresses them all.
+    using Rows = float (*)[rowLength];
 
     // Runs bands[k] and then *sensors[k] (both of whose holdSamples must be 0)
     // over samples 0 .. n - 1 of the input, for k < numBands: band k's
     // outputs go to out[2k] (left) and out[2k + 1] (right), its sensor's to
     // levels[2k] and levels[2k + 1].
     [[gnu::always_inline]] static void process (Zorv::Biquad::EqBandStereo* bands, Sensor* const* sensors,
-                                                const float* inLeft, const float* inRight, float* const* out,
-                                                float* const* levels, std::size_t n)
+                                                const float* inLeft, const float* inRight, Rows out,
+                                                Rows levels, std::size_t n)
     {
 #if defined(ZORV_STEREO_LANES)
         if (Zorv::Lanes::available())
@@ -58,8 +60,8 @@ public:
     // The form for a CPU without stereo lanes.
     [[gnu::always_inline]] static void processInScalars (Zorv::Biquad::EqBandStereo* bands,
                                                          Sensor* const* sensors, const float* inLeft,
-                                                         const float* inRight, float* const* out,
-                                                         float* const* levels, std::size_t n)
+                                                         const float* inRight, Rows out, Rows levels,
+                                                         std::size_t n)
     {
         std::array<double, lanes> b0, b1, b2, negA1, negA2, x1, x2, y1, y2;
         for (int k = 0; k < numBands; ++k)
@@ -118,37 +120,50 @@ public:
     // compete for registers with everything else and be spilled.
     ZORV_LANES_TARGET [[gnu::noinline]] static unsigned
     processStretchInLanes (Zorv::Biquad::EqBandStereo* bands, Sensor* const* sensors, const float* inLeft,
-                           const float* inRight, float* const* out, float* const* levels, std::size_t start,
-                           std::size_t length)
+                           const float* inRight, Rows out, Rows levels, std::size_t start, std::size_t length)
     {
         using L = Zorv::Lanes::Native;
         using D = typename L::Doubles;
         using F = typename L::Floats;
         alignas (16) double feed[numBands][2 * stretch];
-        for (int k = 0; k < numBands; ++k)
         {
-            const auto& c = bands[k].coeffs;
-            const auto& sl = bands[k].leftState;
-            const auto& sr = bands[k].rightState;
-            const D b0 = L::splat (c[0]), b1 = L::splat (c[1]), b2 = L::splat (c[2]);
-            D x1 = L::set (sl[0], sr[0]), x2 = L::set (sl[1], sr[1]);
+            D b0[numBands], b1[numBands], b2[numBands], x1[numBands], x2[numBands];
+            for (int k = 0; k < numBands; ++k)
+            {
+                const auto& c = bands[k].coeffs;
+                const auto& sl = bands[k].leftState;
+                const auto& sr = bands[k].rightState;
+                b0[k] = L::splat (c[0]);
+                b1[k] = L::splat (c[1]);
+                b2[k] = L::splat (c[2]);
+                x1[k] = L::set (sl[0], sr[0]);
+                x2[k] = L::set (sl[1], sr[1]);
+            }
             for (std::size_t i = 0; i < length; ++i)
             {
                 const D x = L::toDoubles (L::setFloats (inLeft[start + i], inRight[start + i]));
-                L::store (feed[k] + 2 * i, L::fma (b2, x2, L::fma (b0, x, L::mul (b1, x1))));
-                x2 = x1;
-                x1 = x;
+                for (int k = 0; k < numBands; ++k)
+                {
+                    L::store (feed[k] + 2 * i,
+                              L::fma (b2[k], x2[k], L::fma (b0[k], x, L::mul (b1[k], x1[k]))));
+                    x2[k] = x1[k];
+                    x1[k] = x;
+                }
             }
-            double a[2], b[2];
-            L::store (a, x1);
-            L::store (b, x2);
-            bands[k].leftState[0] = a[0];
-            bands[k].leftState[1] = b[0];
-            bands[k].rightState[0] = a[1];
-            bands[k].rightState[1] = b[1];
+            for (int k = 0; k < numBands; ++k)
+            {
+                double a[2], b[2];
+                L::store (a, x1[k]);
+                L::store (b, x2[k]);
+                bands[k].leftState[0] = a[0];
+                bands[k].leftState[1] = b[0];
+                bands[k].rightState[0] = a[1];
+                bands[k].rightState[1] = b[1];
+            }
         }
 
         D negA1[numBands], negA2[numBands], y1[numBands], y2[numBands];
+        F coef[numBands], rest[numBands], envelope[numBands];
         for (int k = 0; k < numBands; ++k)
         {
             const auto& c = bands[k].coeffs;
@@ -158,18 +173,26 @@ public:
             negA2[k] = L::splat (-c[4]);
             y1[k] = L::set (sl[2], sr[2]);
             y2[k] = L::set (sl[3], sr[3]);
+            const auto& sensor = *sensors[k];
+            coef[k] = L::setFloats (sensor.left.releaseCoef, sensor.right.releaseCoef);
+            rest[k] = L::setFloats (1.0f - sensor.left.releaseCoef, 1.0f - sensor.right.releaseCoef);
+            envelope[k] = L::setFloats (sensor.left.envelope, sensor.right.envelope);
         }
-        auto passes = sensorPasses (sensors, levels, std::make_integer_sequence<int, numBands>{});
-        for (std::size_t i = 0; i < length; ++i)
+        // Each envelope as PeakSensorMono::followUnchecked forms it.
+        for (std::size_t i = start; i < start + length; ++i)
             for (int k = 0; k < numBands; ++k)
             {
-                const D y = L::fma (negA2[k], y2[k], L::fma (negA1[k], y1[k], L::load (feed[k] + 2 * i)));
+                const D y =
+                    L::fma (negA2[k], y2[k], L::fma (negA1[k], y1[k], L::load (feed[k] + 2 * (i - start))));
                 y2[k] = y1[k];
                 y1[k] = y;
                 const F o = L::toFloats (y);
-                L::storeLeft (out[2 * k] + start + i, o);
-                L::storeRight (out[2 * k + 1] + start + i, o);
-                passes[std::size_t (k)].step (start + i, o);
+                L::storeLeft (out[2 * k] + i, o);
+                L::storeRight (out[2 * k + 1] + i, o);
+                const F a = L::abs (o);
+                envelope[k] = L::greaterOr (a, L::fma (coef[k], envelope[k], L::mul (rest[k], a)));
+                L::storeLeft (levels[2 * k] + i, envelope[k]);
+                L::storeRight (levels[2 * k + 1] + i, envelope[k]);
             }
         unsigned unsettled = 0;
         for (int k = 0; k < numBands; ++k)
@@ -181,19 +204,11 @@ public:
             bands[k].leftState[3] = b[0];
             bands[k].rightState[2] = a[1];
             bands[k].rightState[3] = b[1];
-            if (!passes[std::size_t (k)].keepIfFinite (start, length))
+            if (!Sensor::FilterFollower::keepIfAllFinite (*sensors[k], levels[2 * k] + start,
+                                                          levels[2 * k + 1] + start, length))
                 unsettled |= 1u << k;
         }
         return unsettled;
-    }
-
-    // The sensors' passes in the lanes, one per band.
-    template <int... k>
-    ZORV_LANES_TARGET [[gnu::always_inline]] static auto
-    sensorPasses (Sensor* const* sensors, float* const* levels, std::integer_sequence<int, k...>)
-    {
-        using Pass = typename Sensor::FilterFollower::template LanesPass<Zorv::Lanes::Native>;
-        return std::array<Pass, numBands>{Pass (*sensors[k], levels[2 * k], levels[2 * k + 1])...};
     }
 #endif
 

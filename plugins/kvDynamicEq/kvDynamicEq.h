@@ -124,17 +124,11 @@ public:
             return;
         }
 
-        float* bandOut[2 * numBands];
-        float* levels[2 * numBands];
         Sensor* sensors[numBands];
         for (int k = 0; k < numBands; ++k)
             sensors[k] = &sideChains[k].sensor;
-        for (int j = 0; j < 2 * numBands; ++j)
-        {
-            bandOut[j] = bandSignal[j];
-            levels[j] = gain[j];
-        }
-        ParallelBandPasses<numBands, sensorRing>::process (bands, sensors, left, right, bandOut, levels, n);
+        ParallelBandPasses<numBands, sensorRing, Zorv::DspBlock::maxSamples>::process (
+            bands, sensors, left, right, bandSignal, gain, n);
         for (int k = 0; k < numBands; ++k)
         {
             sideChains[k].processSensedBlock (gain[2 * k], gain[2 * k + 1], n);

@@ -190,7 +190,8 @@ TEST (DynamicEqBlockForm, BothFormsOfTheBandFiltersGiveTheSampleBySampleResult)
 {
     using namespace DynamicEqBlockForm;
     constexpr int bandCount = kvDynamicEq::numBands;
-    using Passes = ParallelBandPasses<bandCount, 15360>;
+    constexpr std::size_t rowLength = 512;
+    using Passes = ParallelBandPasses<bandCount, 15360, rowLength>;
     using Sensor = Passes::Sensor;
     struct Bands
     {
@@ -212,15 +213,15 @@ TEST (DynamicEqBlockForm, BothFormsOfTheBandFiltersGiveTheSampleBySampleResult)
         }
     };
     const auto left = bursts (3, 0.7f, false), right = bursts (4, 0.2f, false);
-    const std::function<void (Bands&, float*, float*, float* const*, float* const*, std::size_t)> forms[] = {
-        [] (Bands& b, float* l, float* r, float* const* out, float* const* levels, std::size_t n)
+    const std::function<void (Bands&, float*, float*, Passes::Rows, Passes::Rows, std::size_t)> forms[] = {
+        [] (Bands& b, float* l, float* r, Passes::Rows out, Passes::Rows levels, std::size_t n)
         {
             Sensor* sensors[bandCount];
             for (int k = 0; k < bandCount; ++k)
                 sensors[k] = &b.sensors[k];
             Passes::processInScalars (b.filters, sensors, l, r, out, levels, n);
         },
-        [] (Bands& b, float* l, float* r, float* const* out, float* const* levels, std::size_t n)
+        [] (Bands& b, float* l, float* r, Passes::Rows out, Passes::Rows levels, std::size_t n)
         {
             Sensor* sensors[bandCount];
             for (int k = 0; k < bandCount; ++k)
@@ -234,14 +235,9 @@ TEST (DynamicEqBlockForm, BothFormsOfTheBandFiltersGiveTheSampleBySampleResult)
             SCOPED_TRACE ((form == 0 ? std::string ("scalars") : std::string ("the CPU's form")) +
                           ", blocks of " + std::to_string (blockSize));
             auto blocks = std::make_unique<Bands>(), samples = std::make_unique<Bands>();
-            std::vector<float> rows (2 * bandCount * 2 * 512);
-            float* out[2 * bandCount];
-            float* levels[2 * bandCount];
-            for (std::size_t j = 0; j < 2 * bandCount; ++j)
-            {
-                out[j] = rows.data() + 512 * j;
-                levels[j] = rows.data() + 512 * (2 * bandCount + j);
-            }
+            std::vector<float> rows (2 * 2 * bandCount * rowLength);
+            const auto out = reinterpret_cast<Passes::Rows> (rows.data());
+            const auto levels = out + 2 * bandCount;
             auto l = left, r = right;
             int mismatches = 0;
             for (int start = 0; start < length && mismatches == 0; start += blockSize)
