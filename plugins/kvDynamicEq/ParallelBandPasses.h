@@ -42,14 +42,17 @@ public:
             for (std::size_t start = 0; start < n; start += stretch)
             {
                 const std::size_t length = std::min (stretch, n - start);
-                const unsigned unsettled =
-                    processStretchInLanes (bands, sensors, inLeft, inRight, out, levels, start, length);
-                // A sensor whose envelope left the finite range runs the
+                processStretchInLanes (bands, sensors, inLeft, inRight, out, levels, start, length);
+                // A sensor keeps the stretch's envelopes if they are all
+                // finite; one whose envelope left the finite range runs the
                 // stretch again in its own checked form, from where it was.
                 for (int k = 0; k < numBands; ++k)
-                    if ((unsettled >> k) & 1u)
-                        sensors[k]->processBlock (out[2 * k] + start, out[2 * k + 1] + start,
-                                                  levels[2 * k] + start, levels[2 * k + 1] + start, length);
+                {
+                    float* const l = levels[2 * k] + start;
+                    float* const r = levels[2 * k + 1] + start;
+                    if (!Sensor::FilterFollower::keepIfAllFinite (*sensors[k], l, r, length))
+                        sensors[k]->processBlock (out[2 * k] + start, out[2 * k + 1] + start, l, r, length);
+                }
             }
             return;
         }
@@ -113,12 +116,11 @@ public:
 #if defined(ZORV_STEREO_LANES)
     // One stretch of process() in stereo lanes, for a CPU that has them: the
     // filters' feed-forward parts b0 x + b1 x1 + b2 x2 in a pass of their
-    // own, off the chains, then the recurrences with the sensors' envelopes.
-    // The bands whose envelopes were all finite keep their sensor's state;
-    // the others are set in the mask returned (bit k for band k). Never
+    // own, off the chains, then the recurrences with the sensors' envelopes,
+    // which the sensors do not keep yet. Never
     // inlined: in the caller's flattened block form the loop's states would
     // compete for registers with everything else and be spilled.
-    ZORV_LANES_TARGET [[gnu::noinline]] static unsigned
+    ZORV_LANES_TARGET [[gnu::noinline]] static void
     processStretchInLanes (Zorv::Biquad::EqBandStereo* bands, Sensor* const* sensors, const float* inLeft,
                            const float* inRight, Rows out, Rows levels, std::size_t start, std::size_t length)
     {
@@ -194,7 +196,6 @@ public:
                 L::storeLeft (levels[2 * k] + i, envelope[k]);
                 L::storeRight (levels[2 * k + 1] + i, envelope[k]);
             }
-        unsigned unsettled = 0;
         for (int k = 0; k < numBands; ++k)
         {
             double a[2], b[2];
@@ -204,11 +205,7 @@ public:
             bands[k].leftState[3] = b[0];
             bands[k].rightState[2] = a[1];
             bands[k].rightState[3] = b[1];
-            if (!Sensor::FilterFollower::keepIfAllFinite (*sensors[k], levels[2 * k] + start,
-                                                          levels[2 * k + 1] + start, length))
-                unsettled |= 1u << k;
         }
-        return unsettled;
     }
 #endif
 
