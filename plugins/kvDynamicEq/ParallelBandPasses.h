@@ -8,7 +8,6 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
-#include <utility>
 
 // The block form of stereo band filters that all filter the same input, each
 // followed by a peak sensor without a hold: the bands' recurrences run in one
@@ -17,9 +16,10 @@
 // the states are those of the bands' and the sensors' process().
 //
 // Where the CPU has stereo lanes (dsp/StereoLanes.h), a band's two channels
-// share the lanes of one register, and its sensor runs in the filters' loop
-// as the filter follower of PeakHoldSensorStereo; elsewhere the filters run
-// in scalars and the sensors after them.
+// share the lanes of one register, and its sensor's envelopes are formed in
+// the filters' loop as PeakHoldSensorStereo's filter follower forms them and
+// kept through it; elsewhere the filters run in scalars and the sensors
+// after them.
 template <int numBands, int ringSize, std::size_t rowLength>
 class ParallelBandPasses
 {
@@ -117,9 +117,9 @@ public:
     // One stretch of process() in stereo lanes, for a CPU that has them: the
     // filters' feed-forward parts b0 x + b1 x1 + b2 x2 in a pass of their
     // own, off the chains, then the recurrences with the sensors' envelopes,
-    // which the sensors do not keep yet. Never
-    // inlined: in the caller's flattened block form the loop's states would
-    // compete for registers with everything else and be spilled.
+    // which the sensors do not keep yet. Never inlined: in the caller's
+    // flattened block form the loop's states would compete for registers
+    // with everything else and be spilled.
     ZORV_LANES_TARGET [[gnu::noinline]] static void
     processStretchInLanes (Zorv::Biquad::EqBandStereo* bands, Sensor* const* sensors, const float* inLeft,
                            const float* inRight, Rows out, Rows levels, std::size_t start, std::size_t length)
