@@ -180,22 +180,25 @@ public:
             rest[k] = L::setFloats (1.0f - sensor.left.releaseCoef, 1.0f - sensor.right.releaseCoef);
             envelope[k] = L::setFloats (sensor.left.envelope, sensor.right.envelope);
         }
-        // Each envelope as PeakSensorMono::followUnchecked forms it.
-        for (std::size_t i = start; i < start + length; ++i)
-            for (int k = 0; k < numBands; ++k)
-            {
-                const D y =
-                    L::fma (negA2[k], y2[k], L::fma (negA1[k], y1[k], L::load (feed[k] + 2 * (i - start))));
-                y2[k] = y1[k];
-                y1[k] = y;
-                const F o = L::toFloats (y);
-                L::storeLeft (out[2 * k] + i, o);
-                L::storeRight (out[2 * k + 1] + i, o);
-                const F a = L::abs (o);
-                envelope[k] = L::greaterOr (a, L::fma (coef[k], envelope[k], L::mul (rest[k], a)));
-                L::storeLeft (levels[2 * k] + i, envelope[k]);
-                L::storeRight (levels[2 * k + 1] + i, envelope[k]);
-            }
+        // Two bands at a time: their states and coefficients fit the
+        // registers, and their four chains still overlap. Each envelope as
+        // PeakSensorMono::followUnchecked forms it.
+        for (int group = 0; group < numBands; group += 2)
+            for (std::size_t i = start; i < start + length; ++i)
+                for (int k = group; k < std::min (group + 2, numBands); ++k)
+                {
+                    const D y = L::fma (negA2[k], y2[k],
+                                        L::fma (negA1[k], y1[k], L::load (feed[k] + 2 * (i - start))));
+                    y2[k] = y1[k];
+                    y1[k] = y;
+                    const F o = L::toFloats (y);
+                    L::storeLeft (out[2 * k] + i, o);
+                    L::storeRight (out[2 * k + 1] + i, o);
+                    const F a = L::abs (o);
+                    envelope[k] = L::greaterOr (a, L::fma (coef[k], envelope[k], L::mul (rest[k], a)));
+                    L::storeLeft (levels[2 * k] + i, envelope[k]);
+                    L::storeRight (levels[2 * k + 1] + i, envelope[k]);
+                }
         for (int k = 0; k < numBands; ++k)
         {
             double a[2], b[2];
