@@ -267,14 +267,18 @@ TEST (DynamicEqBlockForm, BothFormsOfTheBandFiltersGiveTheSampleBySampleResult)
                     EXPECT_TRUE (
                         sameBits (blocks->filters[k].rightState[s], samples->filters[k].rightState[s]));
                 }
-                EXPECT_TRUE (sameBits (blocks->sensors[k].left.envelope, samples->sensors[k].left.envelope));
-                EXPECT_TRUE (
-                    sameBits (blocks->sensors[k].right.heldPeak, samples->sensors[k].right.heldPeak));
-                EXPECT_EQ (blocks->sensors[k].right.writeIndex, samples->sensors[k].right.writeIndex);
-                EXPECT_EQ (std::memcmp (blocks->sensors[k].left.envelopeRing,
-                                        samples->sensors[k].left.envelopeRing,
-                                        sizeof blocks->sensors[k].left.envelopeRing),
-                           0);
+                const std::pair<const Zorv::PeakHoldSensorMono<15360>*,
+                                const Zorv::PeakHoldSensorMono<15360>*>
+                    channels[]{{&blocks->sensors[k].left, &samples->sensors[k].left},
+                               {&blocks->sensors[k].right, &samples->sensors[k].right}};
+                for (const auto& [p, q] : channels)
+                {
+                    EXPECT_TRUE (sameBits (p->envelope, q->envelope));
+                    EXPECT_TRUE (sameBits (p->heldPeak, q->heldPeak));
+                    EXPECT_EQ (p->writeIndex, q->writeIndex);
+                    EXPECT_EQ (p->holdCounter, q->holdCounter);
+                    EXPECT_EQ (std::memcmp (p->envelopeRing, q->envelopeRing, sizeof p->envelopeRing), 0);
+                }
             }
         }
 }
