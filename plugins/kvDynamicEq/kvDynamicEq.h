@@ -1,12 +1,15 @@
 #pragma once
 
+#include "ParallelBandPasses.h"
 #include "basics/Math.h"
+#include "core/DspBlock.h"
 #include "core/Plugin.h"
 #include "dsp/Biquad.h"
 #include "dsp/CompSideChain.h"
 #include "dsp/PeakSensors.h"
 
 #include <array>
+#include <cstddef>
 #include <string>
 
 // Four-band dynamic equaliser. Each band takes its region of the input with a
@@ -92,6 +95,50 @@ public:
         return updatePeakLevel (1, acc);
     }
 
+    // process() for the block's samples in stages over the block: the eight
+    // band filters in one loop, each band's side chain, then the mix, whose
+    // loop vectorises. A sensor with a hold (which no control sets) keeps to
+    // process().
+    void processBlock (const Zorv::DspBlock& block)
+    {
+        const auto n = static_cast<std::size_t> (block.numSamples);
+        float* const left = block.left;
+        float* const right = block.right;
+        bool held = false;
+        for (const auto& sc : sideChains)
+            held = held || sc.sensor.left.holdSamples != 0 || sc.sensor.right.holdSamples != 0;
+        if (held)
+        {
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const auto y = kvDynamicEq::process ({left[i], right[i]});
+                left[i] = y.left;
+                right[i] = y.right;
+            }
+            return;
+        }
+        updatePeakLevels (0, left, right, n);
+        if (bypass)
+        {
+            updatePeakLevels (1, left, right, n);
+            return;
+        }
+
+        Sensor* sensors[numBands];
+        for (int k = 0; k < numBands; ++k)
+            sensors[k] = &sideChains[k].sensor;
+        ParallelBandPasses<numBands, sensorRing, Zorv::DspBlock::maxSamples>::process (
+            bands, sensors, left, right, bandSignal, gain, n);
+        for (int k = 0; k < numBands; ++k)
+        {
+            sideChains[k].processSensedBlock (gain[2 * k], gain[2 * k + 1], n);
+            updatePeakLevels (std::size_t (2 + k), gain[2 * k], gain[2 * k + 1], n);
+        }
+        mixBlock (left, n, 0);
+        mixBlock (right, n, 1);
+        updatePeakLevels (1, left, right, n);
+    }
+
     void update() override
     {
         const bool relative = attRelMode == 0;
@@ -138,7 +185,10 @@ public:
     }
 
     Zorv::Biquad::EqBandStereo bands[numBands];
-    Zorv::Comp::SideChain<Zorv::PeakHoldSensorStereo<15360>, true> sideChains[numBands];
+    // The side chains' peak sensors, with rings of the size the side chains are built with.
+    static constexpr int sensorRing = 15360;
+    using Sensor = Zorv::PeakHoldSensorStereo<sensorRing>;
+    Zorv::Comp::SideChain<Sensor, true> sideChains[numBands];
     float bandWeight[numBands]{1.0f, 1.0f, 1.0f, 1.0f}; // 10^(gainDb / 20)
     // The bands' "Attack" and "Release" knobs: the side chains' times in "Variable".
     float attackMs[numBands]{0.1f, 0.1f, 0.1f, 0.1f};
@@ -183,4 +233,23 @@ private:
     float dryFactor = 1.0f;
     float bandScale[numBands]{1.0f, 1.0f, 1.0f, 1.0f};
     float bandOffset[numBands]{1.0f, 1.0f, 1.0f, 1.0f};
+
+    // The block form's stages, one sample per element; band k's left in row
+    // 2k, its right in row 2k + 1.
+    alignas (64) float bandSignal[2 * numBands][Zorv::DspBlock::maxSamples];
+    alignas (64) float gain[2 * numBands][Zorv::DspBlock::maxSamples];
+
+    // process()'s mix of one channel (0 left, 1 right) into x, in place.
+    void mixBlock (float* x, std::size_t n, int channel) const
+    {
+        const float dry = dryFactor;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            float acc = x[i] * dry;
+            for (int k = 0; k < numBands; ++k)
+                acc += (bandScale[k] * gain[2 * k + channel][i] - bandOffset[k]) *
+                       bandSignal[2 * k + channel][i];
+            x[i] = acc;
+        }
+    }
 };
