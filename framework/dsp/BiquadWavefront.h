@@ -224,11 +224,22 @@ template <typename L, std::size_t M>
     W y[G];
     for (std::size_t t = 0; t + 1 < M; ++t)
         waveStep<L, M, false> (c, in, out, L::load (left + t, right + t), y, 0, t);
-    for (std::size_t t = M - 1; t < n; ++t)
+    const auto fullStep = [&](std::size_t t) __attribute__ ((always_inline))
     {
         waveStep<L, M, true> (c, in, out, L::load (left + t, right + t), y, 0, M - 1);
         L::template store<M> (left + t + 1 - M, right + t + 1 - M, y);
+    };
+    // Three steps at a time, after which every value is back in the register
+    // it started in: the histories shift by renaming.
+    std::size_t t = M - 1;
+    for (; t + 3 <= n; t += 3)
+    {
+        fullStep (t);
+        fullStep (t + 1);
+        fullStep (t + 2);
     }
+    for (; t < n; ++t)
+        fullStep (t);
     for (std::size_t t = n; t + 1 < n + M; ++t)
     {
         waveStep<L, M, false> (c, in, out, h1[0], y, t + 1 - n, M - 1);
