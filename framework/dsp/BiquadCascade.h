@@ -226,6 +226,8 @@ runInLanes (const CascadePlan<N>& plan, std::array<std::array<double, 2>, N + 1>
 }
 #endif
 
+// For a CPU without stereo lanes: left and right as two doubles, one section
+// at a time.
 template <std::size_t N>
 [[gnu::always_inline]] inline void
 runInScalars (const CascadePlan<N>& plan, std::array<std::array<double, 2>, N + 1>& left,

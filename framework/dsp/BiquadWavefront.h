@@ -171,8 +171,9 @@ waveStep (const typename L::Group (&c)[L::template groups<M>][5], typename L::Bo
     in.y3 = in.y2;
     in.y2 = in.y1;
     in.y1 = L::input (L::widen (x), out[G - 1].y1);
-    // Where the last group did not run in the step before, its output did not
-    // shift with the input; y3 comes from this y2 in the next step.
+    // In the first steps the last group has not run in each step before, so
+    // its output has not shifted with the input: the upper half of y2 comes
+    // from it afresh, and y3 from y2 a step later.
     if (!full)
         in.y2 = L::input (in.y2, out[G - 1].y2);
 #pragma GCC unroll 8
@@ -231,15 +232,15 @@ template <typename L, std::size_t M>
     };
     // Three steps at a time, after which every value is back in the register
     // it started in: the histories shift by renaming.
-    std::size_t t = M - 1;
-    for (; t + 3 <= n; t += 3)
+    std::size_t step = M - 1;
+    for (; step + 3 <= n; step += 3)
     {
-        fullStep (t);
-        fullStep (t + 1);
-        fullStep (t + 2);
+        fullStep (step);
+        fullStep (step + 1);
+        fullStep (step + 2);
     }
-    for (; t < n; ++t)
-        fullStep (t);
+    for (; step < n; ++step)
+        fullStep (step);
     for (std::size_t t = n; t + 1 < n + M; ++t)
     {
         waveStep<L, M, false> (c, in, out, h1[0], y, t + 1 - n, M - 1);
