@@ -10,7 +10,9 @@
 // multiply-adds each in double, both channels in the lanes of one register
 // where the CPU has them, and the output's rounding to float. The <name>Block
 // entries run the block form the plug-ins use, 512 samples a call; the
-// others one call per sample.
+// <name>SampleBySampleBlock ones the same blocks through all sections sample
+// after sample, the form the block form's wavefront replaced; the others one
+// call per sample.
 
 namespace
 {
@@ -26,12 +28,40 @@ void runCascade (benchmark::State& state, const std::array<Biquad::Settings, N>&
     Bench::runStereo (state, cascade);
 }
 
+#if defined(ZORV_STEREO_LANES)
+// The sample by sample form the wavefront replaced, over the same blocks, with
+// every section running: the same bits, to time against it in one process.
 template <std::size_t N>
+struct SampleBySample
+{
+    using P = Biquad::detail::LanePair<Lanes::Native>;
+    std::array<std::array<double, 5>, N> coeffs;
+    P::Doubles h1[N + 1], h2[N + 1];
+
+    explicit SampleBySample (const Biquad::Cascade<N>& cascade)
+    {
+        for (std::size_t k = 0; k < N; ++k)
+        {
+            const auto& c = cascade.coeffs[k];
+            coeffs[k] = {c[1], c[2], -c[4], -c[3], c[0]};
+        }
+        for (std::size_t k = 0; k <= N; ++k)
+            h1[k] = h2[k] = P::splat (0.0);
+    }
+    ZORV_LANES_TARGET [[gnu::noinline]] void processBlock (float* left, float* right, std::size_t n)
+    {
+        Biquad::detail::runSections<P, N> (coeffs, h1, h2, left, right, n);
+    }
+};
+#endif
+
+template <std::size_t N, typename Form = Biquad::Cascade<N>>
 void runCascadeBlocks (benchmark::State& state, const std::array<Biquad::Settings, N>& settings)
 {
-    Biquad::Cascade<N> cascade;
-    cascade.settings = settings;
-    cascade.reset (Bench::benchRate);
+    Biquad::Cascade<N> design;
+    design.settings = settings;
+    design.reset (Bench::benchRate);
+    Form cascade (design);
     const auto& input = Bench::testSignal();
     std::vector<float> left (input.size()), right (input.size());
     const auto run = [&]
@@ -80,6 +110,16 @@ void Cascade8Block (benchmark::State& state)
 }
 ZORV_DSP_BENCHMARK (Cascade8Block);
 
+#if defined(ZORV_STEREO_LANES)
+void Cascade8SampleBySampleBlock (benchmark::State& state)
+{
+    if (!Lanes::available())
+        return state.SkipWithError ("this CPU has no stereo lanes");
+    runCascadeBlocks<8, SampleBySample<8>> (state, equaliser);
+}
+ZORV_DSP_BENCHMARK (Cascade8SampleBySampleBlock);
+#endif
+
 // The filters plug-in: fourth-order high- and low-pass.
 const std::array<Biquad::Settings, 4> filters{{{Shape::HighPass, 80.0f, 0.0f, 0.54f},
                                                {Shape::HighPass, 80.0f, 0.0f, 1.31f},
@@ -97,4 +137,14 @@ void Cascade4Block (benchmark::State& state)
     runCascadeBlocks<4> (state, filters);
 }
 ZORV_DSP_BENCHMARK (Cascade4Block);
+
+#if defined(ZORV_STEREO_LANES)
+void Cascade4SampleBySampleBlock (benchmark::State& state)
+{
+    if (!Lanes::available())
+        return state.SkipWithError ("this CPU has no stereo lanes");
+    runCascadeBlocks<4, SampleBySample<4>> (state, filters);
+}
+ZORV_DSP_BENCHMARK (Cascade4SampleBySampleBlock);
+#endif
 } // namespace

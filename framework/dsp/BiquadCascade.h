@@ -14,16 +14,19 @@
 // low-pass at 20 Hz then holds values 10^5 times too large, which burst out when
 // the coefficients change, and b0 = 0 cannot be represented at all.
 //
-// The block form runs sample by sample through all sections, which keeps the
-// sections' recurrences side by side: per section, the terms of the past
-// samples come first and the new input last, so that only one multiply-add
-// lies between a section's input and its output. Left and right run in the
-// two lanes of one register where the CPU has them (dsp/StereoLanes.h) and as
-// two doubles elsewhere, with the same bits.
+// Per section, the terms of the past samples come first and the new input
+// last, so that only one multiply-add lies between a section's input and its
+// output. A sample runs through all sections in turn; a block of at least as
+// many samples as sections runs as a wavefront (dsp/BiquadWavefront.h), which
+// does the same operations per section, with the same bits, but lets the
+// sections work side by side. Left and right run in the lanes of one register
+// where the CPU has them (dsp/StereoLanes.h), two sections to a register
+// where it has four lanes, and as two doubles elsewhere, with the same bits.
 
 #include "basics/ComponentBase.h"
 #include "basics/Sample.h"
 #include "dsp/BiquadDesign.h"
+#include "dsp/BiquadWavefront.h"
 #include "dsp/StereoLanes.h"
 
 #include <algorithm>
@@ -149,10 +152,26 @@ runSections (const std::array<std::array<double, 5>, M>& coeffs, typename P::Dou
     std::copy_n (z2, M + 1, h2);
 }
 
+// A block of at least as many samples as sections as a wavefront, a shorter
+// one sample by sample.
+template <typename P, typename L, std::size_t M>
+[[gnu::always_inline]] inline void
+runSectionsOnBlock (const std::array<std::array<double, 5>, M>& coeffs, typename P::Doubles (&h1)[M + 1],
+                    typename P::Doubles (&h2)[M + 1], float* left, float* right, std::size_t n)
+{
+    if constexpr (M >= 2)
+        if (n >= M)
+        {
+            runWavefront<L, M> (coeffs, h1, h2, left, right, n);
+            return;
+        }
+    runSections<P, M> (coeffs, h1, h2, left, right, n);
+}
+
 // The block through the plan's sections with the histories of the full
 // cascade: the plan's section k reads its input's history where the one
-// before it left its output's.
-template <typename P, std::size_t N, std::size_t M>
+// before it left its output's. L is the wavefront's layout of P's lanes.
+template <typename P, typename L, std::size_t N, std::size_t M>
 [[gnu::always_inline]] inline void
 runPlan (const CascadePlan<N>& plan, std::array<std::array<double, 2>, N + 1>& left,
          std::array<std::array<double, 2>, N + 1>& right, float* l, float* r, std::size_t n)
@@ -171,7 +190,7 @@ runPlan (const CascadePlan<N>& plan, std::array<std::array<double, 2>, N + 1>& l
         h1[k] = P::set (left[slot[k]][0], right[slot[k]][0]);
         h2[k] = P::set (left[slot[k]][1], right[slot[k]][1]);
     }
-    runSections<P, M> (coeffs, h1, h2, l, r, n);
+    runSectionsOnBlock<P, L, M> (coeffs, h1, h2, l, r, n);
     for (std::size_t k = 0; k <= M; ++k)
     {
         std::tie (left[slot[k]][0], right[slot[k]][0]) = P::get (h1[k]);
@@ -180,13 +199,13 @@ runPlan (const CascadePlan<N>& plan, std::array<std::array<double, 2>, N + 1>& l
 }
 
 // runPlan() for the plan's count of sections, each count its own unrolled loop.
-template <typename P, std::size_t N, std::size_t... M>
+template <typename P, typename L, std::size_t N, std::size_t... M>
 [[gnu::always_inline]] inline void runAnyPlan (const CascadePlan<N>& plan,
                                                std::array<std::array<double, 2>, N + 1>& left,
                                                std::array<std::array<double, 2>, N + 1>& right, float* l,
                                                float* r, std::size_t n, std::index_sequence<M...>)
 {
-    ((plan.count == M ? runPlan<P, N, M> (plan, left, right, l, r, n) : void()), ...);
+    ((plan.count == M ? runPlan<P, L, N, M> (plan, left, right, l, r, n) : void()), ...);
 }
 
 #if defined(ZORV_STEREO_LANES)
@@ -197,9 +216,26 @@ ZORV_LANES_TARGET [[gnu::noinline]] void
 runInLanes (const CascadePlan<N>& plan, std::array<std::array<double, 2>, N + 1>& left,
             std::array<std::array<double, 2>, N + 1>& right, float* l, float* r, std::size_t n)
 {
-    runAnyPlan<LanePair<Lanes::Native>> (plan, left, right, l, r, n, std::make_index_sequence<N + 1>{});
+    using P = LanePair<Lanes::Native>;
+#if defined(__x86_64__)
+    using L = TwoSectionsPerGroup<P>;
+#else
+    using L = OneSectionPerGroup<P>;
+#endif
+    runAnyPlan<P, L> (plan, left, right, l, r, n, std::make_index_sequence<N + 1>{});
 }
 #endif
+
+// For a CPU without stereo lanes: left and right as two doubles, one section
+// at a time.
+template <std::size_t N>
+[[gnu::always_inline]] inline void
+runInScalars (const CascadePlan<N>& plan, std::array<std::array<double, 2>, N + 1>& left,
+              std::array<std::array<double, 2>, N + 1>& right, float* l, float* r, std::size_t n)
+{
+    runAnyPlan<ScalarPair, OneSectionPerGroup<ScalarPair>> (plan, left, right, l, r, n,
+                                                            std::make_index_sequence<N + 1>{});
+}
 } // namespace detail
 
 // Keeps the base's reset: it stores the rate and recomputes the coefficients;
@@ -238,8 +274,13 @@ public:
             return;
         }
 #endif
-        detail::runAnyPlan<detail::ScalarPair> (plan, leftHistory, rightHistory, left, right, n,
-                                                std::make_index_sequence<N + 1>{});
+        processBlockInScalars (left, right, n);
+    }
+
+    // processBlock() as a CPU without stereo lanes runs it, on any CPU.
+    [[gnu::always_inline]] void processBlockInScalars (float* left, float* right, std::size_t n) noexcept
+    {
+        detail::runInScalars (plan, leftHistory, rightHistory, left, right, n);
     }
 
     // A section that starts to run takes the history of its input, as if it

@@ -2,11 +2,11 @@
 
 #include "core/DspBlock.h"
 #include "core/Plugin.h"
+#include "core/RecoveringBlock.h"
 #include "dsp/AllFinite.h"
 #include "dsp/BiquadCascade.h"
 #include "dsp/FirstOrder.h"
 
-#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -96,37 +96,18 @@ public:
     // sample by sample, so that the filters start afresh where it happened.
     [[gnu::always_inline]] void processBlock (const Zorv::DspBlock& block)
     {
-        const auto n = static_cast<std::size_t> (block.numSamples);
-        float* const left = block.left;
-        float* const right = block.right;
-        float inLeft[Zorv::DspBlock::maxSamples], inRight[Zorv::DspBlock::maxSamples];
-        std::copy_n (left, n, inLeft);
-        std::copy_n (right, n, inRight);
-        const auto cascadeLeft = cascade.leftHistory, cascadeRight = cascade.rightHistory;
-        const auto highPassBefore = highPass;
-        const auto lowPassBefore = lowPass;
-
-        cascade.processBlock (left, right, n);
-        if (hpfOrder % 2 != 0)
-            runOver (highPass, left, right, n);
-        if (lpfOrder % 2 != 0)
-            runOver (lowPass, left, right, n);
-        if (Zorv::allSumsWithin (left, right, n, Zorv::filterOutputCeiling))
-        {
-            updatePeakLevels (0, inLeft, inRight, n);
-            updatePeakLevels (1, left, right, n);
-            return;
-        }
-        cascade.leftHistory = cascadeLeft;
-        cascade.rightHistory = cascadeRight;
-        highPass = highPassBefore;
-        lowPass = lowPassBefore;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const auto y = kvEqualizer::process ({inLeft[i], inRight[i]});
-            left[i] = y.left;
-            right[i] = y.right;
-        }
+        Zorv::runRecoveringBlock (
+            *this, block,
+            [this](float* left, float* right, std::size_t n) __attribute__ ((always_inline)) {
+                cascade.processBlock (left, right, n);
+                if (hpfOrder % 2 != 0)
+                    runOver (highPass, left, right, n);
+                if (lpfOrder % 2 != 0)
+                    runOver (lowPass, left, right, n);
+            },
+            [this](Zorv::Stereo<float> x)
+                __attribute__ ((always_inline)) { return kvEqualizer::process (x); },
+            cascade.leftHistory, cascade.rightHistory, highPass, lowPass);
     }
 
     void update() override

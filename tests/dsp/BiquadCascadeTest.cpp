@@ -1,5 +1,6 @@
 #include "dsp/BiquadCascade.h"
 
+#include "basics/Math.h"
 #include "dsp/Biquad.h"
 
 #include "FilterReference.h"
@@ -9,6 +10,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -383,3 +387,166 @@ TEST (BiquadCascade, StaysFiniteWhereB0VanishesOrUnderflows)
     }
 }
 } // namespace
+
+namespace CascadeBlockForm
+{
+enum class Form
+{
+    scalars,
+    lanes
+};
+
+template <std::size_t N>
+void runBlock (Form form, Biquad::Cascade<N>& cascade, float* left, float* right, std::size_t n)
+{
+    if (form == Form::lanes)
+        cascade.processBlock (left, right, n);
+    else
+        cascade.processBlockInScalars (left, right, n);
+}
+
+std::vector<Form> forms()
+{
+    std::vector<Form> f{Form::scalars};
+#if defined(ZORV_STEREO_LANES)
+    if (Lanes::available())
+        f.push_back (Form::lanes);
+#endif
+    return f;
+}
+
+bool sameBits (float a, float b)
+{
+    return Math::detail::bitsOf (a) == Math::detail::bitsOf (b) || (std::isnan (a) && std::isnan (b));
+}
+
+// Stretches that each start from cleared histories: noise at full scale and
+// far below it, silence, and noise with a burst far above full scale, samples
+// at the float limit or one non-finite sample in its middle.
+struct Stretch
+{
+    const char* what;
+    float level, special;
+};
+const float inf = std::numeric_limits<float>::infinity();
+const Stretch stretches[] = {
+    {"noise", 1.0f, 0.5f},
+    {"noise at 1e-30", 1e-30f, 1e-30f},
+    {"silence", 0.0f, 0.0f},
+    {"a burst at 1e30", 1.0f, 1e30f},
+    {"the float limit", 1.0f, 3.4e38f},
+    {"NaN", 1.0f, std::nanf ("")},
+    {"infinity", 1.0f, inf},
+    {"minus infinity", 1.0f, -inf},
+};
+
+// Block lengths around the counts of sections and far beyond.
+const std::size_t blockLengths[] = {1, 512, 2, 3, 7, 8, 9, 5, 15, 16, 17, 4, 6, 64, 333, 1, 511};
+
+// The block form of every count of running sections against the same
+// cascade fed sample by sample, bit for bit, in each form. Halfway through
+// every stretch the settings move on to the next case's, which changes the
+// count of running sections with the histories as they are.
+template <std::size_t N>
+void expectBlocksGiveThePerSampleBits (const std::vector<std::array<Settings, N>>& cases)
+{
+    constexpr std::size_t length = 3000;
+    std::mt19937 rng (17);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const Form form : forms())
+        for (std::size_t c = 0; c < cases.size(); ++c)
+        {
+            Biquad::Cascade<N> block, perSample;
+            block.settings = perSample.settings = cases[c];
+            block.reset (48000.0f);
+            perSample.reset (48000.0f);
+            std::size_t lengthIndex = c;
+            for (const auto& s : stretches)
+            {
+                block.clearHistory();
+                perSample.clearHistory();
+                std::vector<float> left (length), right (length);
+                for (std::size_t i = 0; i < length; ++i)
+                {
+                    left[i] = s.level * noise (rng);
+                    right[i] = s.level * noise (rng);
+                }
+                for (std::size_t i = length / 3; i < length / 3 + 3; ++i)
+                    left[i] = right[length - i] = s.special;
+                std::vector<float> outLeft = left, outRight = right;
+                bool switched = false;
+                for (std::size_t start = 0; start < length;)
+                {
+                    if (start >= length / 2 && !switched)
+                    {
+                        for (auto* cascade : {&block, &perSample})
+                        {
+                            cascade->settings = cases[(c + 1) % cases.size()];
+                            cascade->update();
+                        }
+                        switched = true;
+                    }
+                    const std::size_t n =
+                        std::min (blockLengths[lengthIndex++ % std::size (blockLengths)], length - start);
+                    runBlock (form, block, &outLeft[start], &outRight[start], n);
+                    for (std::size_t i = start; i < start + n; ++i)
+                    {
+                        float l = left[i], r = right[i];
+                        runBlock (form, perSample, &l, &r, 1);
+                        ASSERT_TRUE (sameBits (outLeft[i], l) && sameBits (outRight[i], r))
+                            << (form == Form::lanes ? "lanes" : "scalars") << ", case " << c << ", " << s.what
+                            << ", sample " << i << ", block of " << n << ": " << outLeft[i] << " "
+                            << outRight[i] << " against " << l << " " << r;
+                    }
+                    start += n;
+                }
+            }
+        }
+}
+
+std::array<Settings, 8> equaliserWith (std::initializer_list<std::size_t> off)
+{
+    std::array<Settings, 8> s{{{Shape::LowShelf, 100.0f, 12.0f, 0.707f},
+                               {Shape::Bell, 200.0f, -12.0f, 4.0f},
+                               {Shape::Bell, 2000.0f, 15.0f, 8.0f},
+                               {Shape::HighShelf, 12000.0f, -9.0f, 0.707f},
+                               {Shape::HighPass, 40.0f, 0.0f, 2.0f},
+                               {Shape::HighPass, 40.0f, 0.0f, 0.707f},
+                               {Shape::LowPass, 16000.0f, 0.0f, 4.0f},
+                               {Shape::AllPass, 12000.0f, 0.0f, 0.5f}}}; // b0 = 0
+    for (const auto k : off)
+        s[k].shape = Shape::Off;
+    return s;
+}
+} // namespace CascadeBlockForm
+
+TEST (BiquadCascadeBlockForm, GivesThePerSampleBitsForEveryCountOfRunningSections)
+{
+    using CascadeBlockForm::equaliserWith;
+    CascadeBlockForm::expectBlocksGiveThePerSampleBits<8> ({
+        equaliserWith ({}),
+        equaliserWith ({0, 3, 7}),
+        equaliserWith ({1, 2, 3, 4, 5, 6, 7}),
+        equaliserWith ({0, 1, 2, 3, 4, 5}),
+        equaliserWith ({2, 4, 6, 7, 0}),
+        equaliserWith ({5}),
+        equaliserWith ({0, 1, 2, 3, 4, 5, 6, 7}),
+        equaliserWith ({0, 2, 4, 6}),
+        equaliserWith ({7}),
+        equaliserWith ({1, 6}),
+    });
+    CascadeBlockForm::expectBlocksGiveThePerSampleBits<4> ({
+        {{{Shape::HighPass, 80.0f, 0.0f, 0.54f},
+          {Shape::HighPass, 80.0f, 0.0f, 1.31f},
+          {Shape::LowPass, 12000.0f, 0.0f, 0.54f},
+          {Shape::LowPass, 12000.0f, 0.0f, 1.31f}}},
+        {{{Shape::Off},
+          {Shape::HighPass, 80.0f, 0.0f, 1.31f},
+          {Shape::Off},
+          {Shape::LowPass, 12000.0f, 0.0f, 0.54f}}},
+        {{{Shape::Bell, 3000.0f, 9.0f, 10.0f},
+          {Shape::Off},
+          {Shape::Notch, 1000.0f, 0.0f, 0.707f},
+          {Shape::LowPass, 12000.0f, 0.0f, 0.54f}}},
+    });
+}
