@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace Zorv::Delay
 {
@@ -55,21 +57,56 @@ public:
     // or not a number gives one sample.
     void update() override { setDelaySamples (static_cast<double> (delayMs * this->sampleRate) * 0.001); }
 
-    // The weights for a delay of t samples, written in the fraction f = b - 1
-    // so that they take products and no division.
+    // The longest run processBlock() takes.
+    static constexpr std::size_t maxBlock = 256;
+
     void setDelaySamples (double t)
     {
-        if (!(t >= 1.0))
-            t = 1.0;
-        t = std::min (t, static_cast<double> (maxIntDelay));
-        intDelay = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
-        const auto f = static_cast<float> (t - intDelay);
-        const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
-        const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
-        weights[0] = oneBack * (f - 2.0f) * (-1.0f / 6.0f);
-        weights[1] = outer * (f - 1.0f) * 0.5f;
-        weights[2] = outer * f * -0.5f;
-        weights[3] = oneBack * (f + 1.0f) * (1.0f / 6.0f);
+        const auto tap = tapFor (t);
+        intDelay = tap.intDelay;
+        weights = tap.weights;
+    }
+
+    // process() for n samples in place, each after setDelaySamples() of its
+    // delay; n at most maxBlock. The weights for the whole run come first, in
+    // a loop the compiler can vectorise; the taps are then read sample by
+    // sample, each after its sample's write, as process() reads them.
+    [[gnu::always_inline]] void processBlock (float* samples, const double* delays, std::size_t n)
+    {
+        static_assert (std::is_same_v<T, float>);
+        if (n == 0)
+            return;
+        std::int32_t intDelays[maxBlock];
+        float w0[maxBlock], w1[maxBlock], w2[maxBlock], w3[maxBlock];
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto tap = tapFor (delays[i]);
+            intDelays[i] = tap.intDelay;
+            w0[i] = tap.weights[0];
+            w1[i] = tap.weights[1];
+            w2[i] = tap.weights[2];
+            w3[i] = tap.weights[3];
+        }
+        // Positions in std::ptrdiff_t, which index without a widening each time.
+        constexpr std::ptrdiff_t size = Size;
+        std::ptrdiff_t w = writeIndex;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const std::ptrdiff_t next = w + 1 > size - 1 ? 0 : w + 1;
+            const float* const taps = ring.data() + (next - intDelays[i] + size);
+            const float x = samples[i];
+            ring[static_cast<std::size_t> (w)] = x;
+            ring[static_cast<std::size_t> (w + size)] = x;
+            w = next;
+            float y = 0.0f;
+            y = std::fma (w0[i], taps[0], y);
+            y = std::fma (w1[i], taps[-1], y);
+            y = std::fma (w2[i], taps[-2], y);
+            samples[i] = std::fma (w3[i], taps[-3], y);
+        }
+        writeIndex = static_cast<std::int32_t> (w);
+        intDelay = intDelays[n - 1];
+        weights = {w0[n - 1], w1[n - 1], w2[n - 1], w3[n - 1]};
     }
 
     // Clears both copies of the ring; writeIndex stays where it is.
@@ -78,6 +115,29 @@ public:
         this->sampleRate = newSampleRate;
         ring.fill (T (0));
         update();
+    }
+
+private:
+    struct Tap
+    {
+        std::int32_t intDelay;
+        std::array<float, Taps> weights;
+    };
+
+    // The weights for a delay of t samples, written in the fraction f = b - 1
+    // so that they take products and no division.
+    [[gnu::always_inline]] static Tap tapFor (double t)
+    {
+        if (!(t >= 1.0))
+            t = 1.0;
+        t = std::min (t, static_cast<double> (maxIntDelay));
+        const auto d = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
+        const auto f = static_cast<float> (t - d);
+        const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
+        const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
+        return {d,
+                {oneBack * (f - 2.0f) * (-1.0f / 6.0f), outer * (f - 1.0f) * 0.5f, outer * f * -0.5f,
+                 oneBack * (f + 1.0f) * (1.0f / 6.0f)}};
     }
 };
 
@@ -167,6 +227,44 @@ public:
         return {l, r};
     }
 
+    // processSettled() for n samples of each channel in place, while settled().
+    [[gnu::always_inline]] void processSettledBlock (float* leftSamples, float* rightSamples, std::size_t n)
+    {
+        const auto freq = static_cast<double> (freqCurrent);
+        const double depthSamples = static_cast<double> (depthCurrent) * static_cast<double> (sampleRate);
+        const double step = timeStep;
+        const Offset o = offset;
+        for (std::size_t start = 0; start < n;)
+        {
+            const std::size_t count = std::min (n - start, Line::maxBlock);
+            double leftDelays[Line::maxBlock], rightDelays[Line::maxBlock];
+            Lfo osc = lfo;
+            double time = lfoTime;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const double leftSine = osc.sine;
+                const double rightSine = std::fma (osc.sine, o.cos, osc.cosine * o.sin);
+                time += step;
+                if (time * freq >= periodEnd)
+                {
+                    time = 0.0;
+                    osc.sine = 0.0;
+                    osc.cosine = 1.0;
+                }
+                else
+                    osc.turn();
+                leftDelays[i] = (leftSine + 1.0) * depthSamples;
+                rightDelays[i] = (rightSine + 1.0) * depthSamples;
+            }
+            osc.time = time;
+            lfo = osc;
+            lfoTime = time;
+            left.processBlock (leftSamples + start, leftDelays, count);
+            right.processBlock (rightSamples + start, rightDelays, count);
+            start += count;
+        }
+    }
+
     // Does nothing unless the rate is positive and finite. Settings that are not a
     // number fall back to no depth, no phase offset and the slowest LFO; the
     // depth is limited to what the lines hold at this rate and the LFO to
@@ -226,7 +324,7 @@ private:
             turnCosine = std::cos (turn);
         }
 
-        void turn()
+        [[gnu::always_inline]] void turn()
         {
             const double s = std::fma (sine, turnCosine, cosine * turnSine);
             cosine = std::fma (cosine, turnCosine, -(sine * turnSine));

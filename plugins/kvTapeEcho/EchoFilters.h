@@ -5,6 +5,7 @@
 #include "dsp/StereoLanes.h"
 
 #include <array>
+#include <cstddef>
 
 // The tape echo's high-pass and low-pass in series for a block loop, their
 // coefficients and states held by the loop: in scalars, or with both channels
@@ -26,6 +27,17 @@ public:
         using Zorv::Biquad::tick;
         return {tick (lowCoeffs, lowLeft, tick (highCoeffs, highLeft, left)),
                 tick (lowCoeffs, lowRight, tick (highCoeffs, highRight, right))};
+    }
+
+    // process() for n samples of each channel in place.
+    void run (float* left, float* right, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto z = process (left[i], right[i]);
+            left[i] = z.left;
+            right[i] = z.right;
+        }
     }
 
     void store (Zorv::Biquad::EqBandStereo& highPass, Zorv::Biquad::EqBandStereo& lowPass) const
@@ -69,6 +81,17 @@ public:
         const D highOut = tick (high, L::toDoubles (L::setFloats (left, right)));
         const D lowOut = tick (low, L::toDoubles (L::toFloats (highOut)));
         return {static_cast<float> (L::left (lowOut)), static_cast<float> (L::right (lowOut))};
+    }
+
+    [[gnu::always_inline]] void run (float* left, float* right, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const D highOut = tick (high, L::toDoubles (L::setFloats (left[i], right[i])));
+            const auto lowOut = L::toFloats (tick (low, L::toDoubles (L::toFloats (highOut))));
+            L::storeLeft (left + i, lowOut);
+            L::storeRight (right + i, lowOut);
+        }
     }
 
     [[gnu::always_inline]] void store (Zorv::Biquad::EqBandStereo& highPass,
