@@ -60,12 +60,7 @@ public:
     // The longest run processBlock() takes.
     static constexpr std::size_t maxBlock = 256;
 
-    void setDelaySamples (double t)
-    {
-        const auto tap = tapFor (t);
-        intDelay = tap.intDelay;
-        weights = tap.weights;
-    }
+    void setDelaySamples (double t) { tapFor (t, intDelay, weights[0], weights[1], weights[2], weights[3]); }
 
     // process() for n samples in place, each after setDelaySamples() of its
     // delay; n at most maxBlock. The weights for the whole run come first, in
@@ -79,14 +74,7 @@ public:
         std::int32_t intDelays[maxBlock];
         float w0[maxBlock], w1[maxBlock], w2[maxBlock], w3[maxBlock];
         for (std::size_t i = 0; i < n; ++i)
-        {
-            const auto tap = tapFor (delays[i]);
-            intDelays[i] = tap.intDelay;
-            w0[i] = tap.weights[0];
-            w1[i] = tap.weights[1];
-            w2[i] = tap.weights[2];
-            w3[i] = tap.weights[3];
-        }
+            tapFor (delays[i], intDelays[i], w0[i], w1[i], w2[i], w3[i]);
         // Positions in std::ptrdiff_t, which index without a widening each time.
         constexpr std::ptrdiff_t size = Size;
         std::ptrdiff_t w = writeIndex;
@@ -118,26 +106,22 @@ public:
     }
 
 private:
-    struct Tap
-    {
-        std::int32_t intDelay;
-        std::array<float, Taps> weights;
-    };
-
-    // The weights for a delay of t samples, written in the fraction f = b - 1
-    // so that they take products and no division.
-    [[gnu::always_inline]] static Tap tapFor (double t)
+    // The integer part and the weights for a delay of t samples, the weights
+    // written in the fraction f = b - 1 so that they take products and no division.
+    [[gnu::always_inline]] static void tapFor (double t, std::int32_t& d, float& h0, float& h1, float& h2,
+                                               float& h3)
     {
         if (!(t >= 1.0))
             t = 1.0;
         t = std::min (t, static_cast<double> (maxIntDelay));
-        const auto d = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
+        d = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
         const auto f = static_cast<float> (t - d);
         const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
         const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
-        return {d,
-                {oneBack * (f - 2.0f) * (-1.0f / 6.0f), outer * (f - 1.0f) * 0.5f, outer * f * -0.5f,
-                 oneBack * (f + 1.0f) * (1.0f / 6.0f)}};
+        h0 = oneBack * (f - 2.0f) * (-1.0f / 6.0f);
+        h1 = outer * (f - 1.0f) * 0.5f;
+        h2 = outer * f * -0.5f;
+        h3 = oneBack * (f + 1.0f) * (1.0f / 6.0f);
     }
 };
 
