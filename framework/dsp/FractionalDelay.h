@@ -60,41 +60,59 @@ public:
     // The longest run processBlock() takes.
     static constexpr std::size_t maxBlock = 256;
 
-    void setDelaySamples (double t) { tapFor (t, intDelay, weights[0], weights[1], weights[2], weights[3]); }
+    void setDelaySamples (double t)
+    {
+        weightsFor (clampDelay (t), intDelay, weights[0], weights[1], weights[2], weights[3]);
+    }
 
     // process() for n samples in place, each after setDelaySamples() of its
     // delay; n at most maxBlock. The weights for the whole run come first, in
-    // a loop the compiler can vectorise; the taps are then read sample by
+    // loops the compiler can vectorise; the taps are then read sample by
     // sample, each after its sample's write, as process() reads them.
     [[gnu::always_inline]] void processBlock (float* samples, const double* delays, std::size_t n)
     {
-        static_assert (std::is_same_v<T, float>);
         if (n == 0)
             return;
-        std::int32_t intDelays[maxBlock];
-        float w0[maxBlock], w1[maxBlock], w2[maxBlock], w3[maxBlock];
-        for (std::size_t i = 0; i < n; ++i)
-            tapFor (delays[i], intDelays[i], w0[i], w1[i], w2[i], w3[i]);
-        // Positions in std::ptrdiff_t, which index without a widening each time.
-        constexpr std::ptrdiff_t size = Size;
+        Run run;
+        run.prepare (delays, n);
         std::ptrdiff_t w = writeIndex;
         for (std::size_t i = 0; i < n; ++i)
         {
-            const std::ptrdiff_t next = w + 1 > size - 1 ? 0 : w + 1;
-            const float* const taps = ring.data() + (next - intDelays[i] + size);
-            const float x = samples[i];
-            ring[static_cast<std::size_t> (w)] = x;
-            ring[static_cast<std::size_t> (w + size)] = x;
+            const std::ptrdiff_t next = nextPosition (w);
+            samples[i] = writeAndRead (w, next, samples[i], run, i);
             w = next;
-            float y = 0.0f;
-            y = std::fma (w0[i], taps[0], y);
-            y = std::fma (w1[i], taps[-1], y);
-            y = std::fma (w2[i], taps[-2], y);
-            samples[i] = std::fma (w3[i], taps[-3], y);
         }
-        writeIndex = static_cast<std::int32_t> (w);
-        intDelay = intDelays[n - 1];
-        weights = {w0[n - 1], w1[n - 1], w2[n - 1], w3[n - 1]};
+        finish (run, n, w);
+    }
+
+    // processBlock() for two lines at once, as the two channels of a stereo
+    // pair, which share their write position when they have always run
+    // together.
+    [[gnu::always_inline]] static void processPair (ShortFract& a, ShortFract& b, float* aSamples,
+                                                    float* bSamples, const double* aDelays,
+                                                    const double* bDelays, std::size_t n)
+    {
+        if (a.writeIndex != b.writeIndex)
+        {
+            a.processBlock (aSamples, aDelays, n);
+            b.processBlock (bSamples, bDelays, n);
+            return;
+        }
+        if (n == 0)
+            return;
+        Run aRun, bRun;
+        aRun.prepare (aDelays, n);
+        bRun.prepare (bDelays, n);
+        std::ptrdiff_t w = a.writeIndex;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const std::ptrdiff_t next = nextPosition (w);
+            aSamples[i] = a.writeAndRead (w, next, aSamples[i], aRun, i);
+            bSamples[i] = b.writeAndRead (w, next, bSamples[i], bRun, i);
+            w = next;
+        }
+        a.finish (aRun, n, w);
+        b.finish (bRun, n, w);
     }
 
     // Clears both copies of the ring; writeIndex stays where it is.
@@ -106,15 +124,73 @@ public:
     }
 
 private:
-    // The integer part and the weights for a delay of t samples, the weights
-    // written in the fraction f = b - 1 so that they take products and no division.
-    [[gnu::always_inline]] static void tapFor (double t, std::int32_t& d, float& h0, float& h1, float& h2,
-                                               float& h3)
+    // Positions in std::ptrdiff_t, which index without a widening each time.
+    static constexpr std::ptrdiff_t size = Size;
+
+    // The integer delays and the weights of a run of samples.
+    struct Run
+    {
+        std::int32_t intDelays[maxBlock];
+        float w0[maxBlock], w1[maxBlock], w2[maxBlock], w3[maxBlock];
+
+        // The delays are clamped in a loop of their own: given the clamp in
+        // the same loop, the compiler converts the unclamped delays to
+        // integers and blends in the clamped ones, at twice the work.
+        [[gnu::always_inline]] void prepare (const double* delays, std::size_t n)
+        {
+            double clamped[maxBlock];
+            for (std::size_t i = 0; i < n; ++i)
+                clamped[i] = clampDelay (delays[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                weightsFor (clamped[i], intDelays[i], w0[i], w1[i], w2[i], w3[i]);
+        }
+    };
+
+    [[gnu::always_inline]] static std::ptrdiff_t nextPosition (std::ptrdiff_t w)
+    {
+        return w + 1 > size - 1 ? 0 : w + 1;
+    }
+
+    // process() at write position w for sample i of a run.
+    [[gnu::always_inline]] float writeAndRead (std::ptrdiff_t w, std::ptrdiff_t next, float x, const Run& run,
+                                               std::size_t i)
+    {
+        static_assert (std::is_same_v<T, float>);
+        const float* const taps = ring.data() + (next - run.intDelays[i] + size);
+        ring[static_cast<std::size_t> (w)] = x;
+        ring[static_cast<std::size_t> (w + size)] = x;
+        float y = 0.0f;
+        y = std::fma (run.w0[i], taps[0], y);
+        y = std::fma (run.w1[i], taps[-1], y);
+        y = std::fma (run.w2[i], taps[-2], y);
+        return std::fma (run.w3[i], taps[-3], y);
+    }
+
+    // What the run's last process() leaves: the next write position w, its
+    // delay and weights.
+    [[gnu::always_inline]] void finish (const Run& run, std::size_t n, std::ptrdiff_t w)
+    {
+        writeIndex = static_cast<std::int32_t> (w);
+        intDelay = run.intDelays[n - 1];
+        weights = {run.w0[n - 1], run.w1[n - 1], run.w2[n - 1], run.w3[n - 1]};
+    }
+
+    // A delay below one sample or not a number gives one sample; one beyond
+    // the ring the longest it holds.
+    [[gnu::always_inline]] static double clampDelay (double t)
     {
         if (!(t >= 1.0))
             t = 1.0;
-        t = std::min (t, static_cast<double> (maxIntDelay));
-        d = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
+        return std::min (t, static_cast<double> (maxIntDelay));
+    }
+
+    // The integer part and the weights for a delay of t samples, t within
+    // 1 .. maxIntDelay, the weights written in the fraction f = b - 1 so that
+    // they take products and no division.
+    [[gnu::always_inline]] static void weightsFor (double t, std::int32_t& d, float& h0, float& h1, float& h2,
+                                                   float& h3)
+    {
+        d = static_cast<std::int32_t> (t);
         const auto f = static_cast<float> (t - d);
         const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
         const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
@@ -243,8 +319,8 @@ public:
             osc.time = time;
             lfo = osc;
             lfoTime = time;
-            left.processBlock (leftSamples + start, leftDelays, count);
-            right.processBlock (rightSamples + start, rightDelays, count);
+            Line::processPair (left, right, leftSamples + start, rightSamples + start, leftDelays,
+                               rightDelays, count);
             start += count;
         }
     }
