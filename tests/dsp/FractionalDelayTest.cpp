@@ -355,6 +355,11 @@ TEST (Mod, SettledBlockFormGivesTheBitsOfTheSampleForm)
             << c.rate << " Hz";
         EXPECT_EQ (block->lfoTime, mod->lfoTime);
         EXPECT_TRUE (block->settled());
+        for (const auto line : {&Delay::Mod::left, &Delay::Mod::right})
+        {
+            EXPECT_EQ (((*block).*line).writeIndex, ((*mod).*line).writeIndex) << c.rate << " Hz";
+            EXPECT_EQ (((*block).*line).ring, ((*mod).*line).ring) << c.rate << " Hz";
+        }
     }
 }
 
