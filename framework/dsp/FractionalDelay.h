@@ -75,13 +75,9 @@ public:
             return;
         Run run;
         run.prepare (delays, n);
-        std::ptrdiff_t w = writeIndex;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const std::ptrdiff_t next = nextPosition (w);
-            samples[i] = writeAndRead (w, next, samples[i], run, i);
-            w = next;
-        }
+        const auto w = forEachPosition (writeIndex, n,
+                                        [&] (std::size_t i, std::ptrdiff_t at, std::ptrdiff_t next)
+                                        { samples[i] = writeAndRead (at, next, samples[i], run, i); });
         finish (run, n, w);
     }
 
@@ -103,14 +99,12 @@ public:
         Run aRun, bRun;
         aRun.prepare (aDelays, n);
         bRun.prepare (bDelays, n);
-        std::ptrdiff_t w = a.writeIndex;
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const std::ptrdiff_t next = nextPosition (w);
-            aSamples[i] = a.writeAndRead (w, next, aSamples[i], aRun, i);
-            bSamples[i] = b.writeAndRead (w, next, bSamples[i], bRun, i);
-            w = next;
-        }
+        const auto w = forEachPosition (a.writeIndex, n,
+                                        [&] (std::size_t i, std::ptrdiff_t at, std::ptrdiff_t next)
+                                        {
+                                            aSamples[i] = a.writeAndRead (at, next, aSamples[i], aRun, i);
+                                            bSamples[i] = b.writeAndRead (at, next, bSamples[i], bRun, i);
+                                        });
         a.finish (aRun, n, w);
         b.finish (bRun, n, w);
     }
@@ -146,9 +140,28 @@ private:
         }
     };
 
-    [[gnu::always_inline]] static std::ptrdiff_t nextPosition (std::ptrdiff_t w)
+    // Calls step (i, w, next) for samples 0 .. n - 1 at write positions w on
+    // from first, next the position after w, and gives the position after
+    // the last; in stretches where next is w + 1, without a test for the
+    // ring's end at each sample.
+    template <typename Step>
+    [[gnu::always_inline]] static std::ptrdiff_t forEachPosition (std::ptrdiff_t first, std::size_t n,
+                                                                  Step&& step)
     {
-        return w + 1 > size - 1 ? 0 : w + 1;
+        std::ptrdiff_t w = first;
+        for (std::size_t i = 0; i < n;)
+        {
+            const std::size_t end = std::min (n, i + static_cast<std::size_t> (size - 1 - w));
+            for (; i < end; ++i, ++w)
+                step (i, w, w + 1);
+            if (i < n)
+            {
+                step (i, w, std::ptrdiff_t{0});
+                ++i;
+                w = 0;
+            }
+        }
+        return w;
     }
 
     // process() at write position w for sample i of a run.

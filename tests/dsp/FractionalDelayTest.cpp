@@ -135,7 +135,8 @@ TEST (ShortFract, BlockFormGivesThePerSampleBits)
     for (auto* l : {&*block, &*line})
     {
         l->reset (48000.0f);
-        l->writeIndex = 1000;
+        // After the fill below, 1000 frames before the ring's end.
+        l->writeIndex = 138240 - 1000 + 6;
     }
     for (std::int32_t i = 0; i < 2 * Line::maxIntDelay; ++i)
     {
@@ -296,27 +297,29 @@ TEST (Mod, FollowsItsDepthPhaseAndFrequencySettings)
 
 // Once settled, the block form against process() per sample, bit for bit:
 // in runs shorter and longer than the lines' blocks, through the LFO's period
-// ends, at the full depth of the slowest LFO at the highest rate, and with
-// the lines at different write positions, as an owner that ran one alone
-// leaves them.
+// ends, at the full depth of the slowest LFO at the highest rate, across the
+// rings' ends, and with the lines at different write positions, as an owner
+// that ran one alone leaves them.
 TEST (Mod, SettledBlockFormGivesTheBitsOfTheSampleForm)
 {
     struct Case
     {
         float rate, freq, depthPercent, phaseDegrees;
         std::size_t length;
-        std::int32_t rightWriteIndex = 0;
+        std::int32_t leftWriteIndex = 0, rightWriteIndex = 0;
     };
     const Case cases[] = {{48000.0f, 10.0f, 80.0f, 90.0f, 12000},
                           {44100.0f, 3.3f, 25.0f, 0.0f, 30000},
                           {1536000.0f, 0.1f, 100.0f, 180.0f, 20000},
-                          {48000.0f, 7.0f, 50.0f, 45.0f, 10000, 70000}};
+                          {48000.0f, 7.0f, 50.0f, 45.0f, 10000, 138240 - 4000, 138240 - 4000},
+                          {48000.0f, 7.0f, 50.0f, 45.0f, 10000, 70000, 138240 - 3000}};
     for (const auto& c : cases)
     {
         Zorv::Test::Heap<Delay::Mod> block, mod;
         for (auto* m : {&*block, &*mod})
         {
             m->reset (c.rate);
+            m->left.writeIndex = c.leftWriteIndex;
             m->right.writeIndex = c.rightWriteIndex;
             m->lfoFreq = c.freq;
             m->depthPercent = c.depthPercent;
