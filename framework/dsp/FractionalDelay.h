@@ -310,13 +310,15 @@ public:
         for (std::size_t start = 0; start < n;)
         {
             const std::size_t count = std::min (n - start, Line::maxBlock);
-            double leftDelays[Line::maxBlock], rightDelays[Line::maxBlock];
+            // The LFO's turn runs sample by sample; the delays, in a loop of
+            // their own that the compiler can vectorise.
+            double sines[Line::maxBlock], cosines[Line::maxBlock];
             Lfo osc = lfo;
             double time = lfoTime;
             for (std::size_t i = 0; i < count; ++i)
             {
-                const double leftSine = osc.sine;
-                const double rightSine = std::fma (osc.sine, o.cos, osc.cosine * o.sin);
+                sines[i] = osc.sine;
+                cosines[i] = osc.cosine;
                 time += step;
                 if (time * freq >= periodEnd)
                 {
@@ -326,7 +328,12 @@ public:
                 }
                 else
                     osc.turn();
-                leftDelays[i] = (leftSine + 1.0) * depthSamples;
+            }
+            double leftDelays[Line::maxBlock], rightDelays[Line::maxBlock];
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const double rightSine = std::fma (sines[i], o.cos, cosines[i] * o.sin);
+                leftDelays[i] = (sines[i] + 1.0) * depthSamples;
                 rightDelays[i] = (rightSine + 1.0) * depthSamples;
             }
             osc.time = time;
