@@ -91,6 +91,26 @@ inline void readThenWriteBlock (Stereo<float>* ring, std::int32_t size, std::int
     }
 }
 
+// Frames p, p + 1, ... of a ring of size frames, n of them, wrapping at most
+// once (0 <= p < size, n <= size).
+template <typename T>
+[[gnu::always_inline]] inline void readAround (const T* ring, std::int32_t size, std::int32_t p, T* out,
+                                               std::size_t n)
+{
+    const auto first = std::min (n, static_cast<std::size_t> (size - p));
+    std::copy_n (ring + p, first, out);
+    std::copy_n (ring, n - first, out + first);
+}
+
+template <typename T>
+[[gnu::always_inline]] inline void writeAround (T* ring, std::int32_t size, std::int32_t p, const T* in,
+                                                std::size_t n)
+{
+    const auto first = std::min (n, static_cast<std::size_t> (size - p));
+    std::copy_n (in, first, ring + p);
+    std::copy_n (in + first, n - first, ring);
+}
+
 // A delay in samples, truncated towards zero and kept within 0 .. capacity.
 inline std::int32_t delayInSamples (double samples, std::int32_t capacity)
 {
@@ -142,6 +162,13 @@ public:
             settledMs = currentMs;
         }
         return settledDistance;
+    }
+
+    // The distance distance() keeps giving while currentMs rests on delayMs,
+    // and 0 while the time still moves.
+    std::int32_t restingDistance (float currentMs, float delayMs) const
+    {
+        return currentMs == delayMs && currentMs == settledMs ? settledDistance : 0;
     }
 
 private:
@@ -241,6 +268,32 @@ public:
         return detail::writeThenRead (
             buffer.data(), size, writeIndex,
             settled.distance (currentMs, delayMs, glideCoef, this->sampleRate, size), x);
+    }
+
+    // How many of the next process() calls' outputs the buffer holds already:
+    // while the time rests, each call returns the sample written distance - 1
+    // before its own, so that many of them lie behind the next write. 0 while
+    // the time glides.
+    std::int32_t readAhead() const { return std::max (settled.restingDistance (currentMs, delayMs) - 1, 0); }
+
+    // The outputs of the next n process() calls, n at most readAhead(); the
+    // buffer stays as it is until writeAhead() stores the calls' inputs.
+    [[gnu::always_inline]] void readAhead (T* out, std::size_t n) const
+    {
+        std::int32_t p = writeIndex + 1 - settled.restingDistance (currentMs, delayMs);
+        if (p < 0)
+            p += size;
+        detail::readAround (buffer.data(), size, p, out, n);
+    }
+
+    // Stores the inputs of the n process() calls whose outputs readAhead()
+    // gave, which leaves the line as those calls would.
+    [[gnu::always_inline]] void writeAhead (const T* in, std::size_t n)
+    {
+        detail::writeAround (buffer.data(), size, writeIndex, in, n);
+        writeIndex += static_cast<std::int32_t> (n);
+        if (writeIndex >= size)
+            writeIndex -= size;
     }
 
     void update() override

@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <type_traits>
 
 namespace Zorv::Delay
 {
@@ -55,21 +57,56 @@ public:
     // or not a number gives one sample.
     void update() override { setDelaySamples (static_cast<double> (delayMs * this->sampleRate) * 0.001); }
 
-    // The weights for a delay of t samples, written in the fraction f = b - 1
-    // so that they take products and no division.
+    // The longest run processBlock() takes.
+    static constexpr std::size_t maxBlock = 256;
+
     void setDelaySamples (double t)
     {
-        if (!(t >= 1.0))
-            t = 1.0;
-        t = std::min (t, static_cast<double> (maxIntDelay));
-        intDelay = static_cast<std::int32_t> (t); // t lies within 1 .. maxIntDelay
-        const auto f = static_cast<float> (t - intDelay);
-        const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
-        const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
-        weights[0] = oneBack * (f - 2.0f) * (-1.0f / 6.0f);
-        weights[1] = outer * (f - 1.0f) * 0.5f;
-        weights[2] = outer * f * -0.5f;
-        weights[3] = oneBack * (f + 1.0f) * (1.0f / 6.0f);
+        weightsFor (clampDelay (t), intDelay, weights[0], weights[1], weights[2], weights[3]);
+    }
+
+    // process() for n samples in place, each after setDelaySamples() of its
+    // delay; n at most maxBlock. The weights for the whole run come first, in
+    // loops the compiler can vectorise; the taps are then read sample by
+    // sample, each after its sample's write, as process() reads them.
+    [[gnu::always_inline]] void processBlock (float* samples, const double* delays, std::size_t n)
+    {
+        if (n == 0)
+            return;
+        Run run;
+        run.prepare (delays, n);
+        const auto w = forEachPosition (writeIndex, n,
+                                        [&] (std::size_t i, std::ptrdiff_t at, std::ptrdiff_t next)
+                                        { samples[i] = writeAndRead (at, next, samples[i], run, i); });
+        finish (run, n, w);
+    }
+
+    // processBlock() for two lines at once, as the two channels of a stereo
+    // pair, which share their write position when they have always run
+    // together.
+    [[gnu::always_inline]] static void processPair (ShortFract& a, ShortFract& b, float* aSamples,
+                                                    float* bSamples, const double* aDelays,
+                                                    const double* bDelays, std::size_t n)
+    {
+        if (a.writeIndex != b.writeIndex)
+        {
+            a.processBlock (aSamples, aDelays, n);
+            b.processBlock (bSamples, bDelays, n);
+            return;
+        }
+        if (n == 0)
+            return;
+        Run aRun, bRun;
+        aRun.prepare (aDelays, n);
+        bRun.prepare (bDelays, n);
+        const auto w = forEachPosition (a.writeIndex, n,
+                                        [&] (std::size_t i, std::ptrdiff_t at, std::ptrdiff_t next)
+                                        {
+                                            aSamples[i] = a.writeAndRead (at, next, aSamples[i], aRun, i);
+                                            bSamples[i] = b.writeAndRead (at, next, bSamples[i], bRun, i);
+                                        });
+        a.finish (aRun, n, w);
+        b.finish (bRun, n, w);
     }
 
     // Clears both copies of the ring; writeIndex stays where it is.
@@ -78,6 +115,102 @@ public:
         this->sampleRate = newSampleRate;
         ring.fill (T (0));
         update();
+    }
+
+private:
+    // Positions in std::ptrdiff_t, which index without a widening each time.
+    static constexpr std::ptrdiff_t size = Size;
+
+    // The integer delays and the weights of a run of samples.
+    struct Run
+    {
+        std::int32_t intDelays[maxBlock];
+        float w0[maxBlock], w1[maxBlock], w2[maxBlock], w3[maxBlock];
+
+        // The delays are clamped in a loop of their own: given the clamp in
+        // the same loop, the compiler converts the unclamped delays to
+        // integers and blends in the clamped ones, at twice the work.
+        [[gnu::always_inline]] void prepare (const double* delays, std::size_t n)
+        {
+            double clamped[maxBlock];
+            for (std::size_t i = 0; i < n; ++i)
+                clamped[i] = clampDelay (delays[i]);
+            for (std::size_t i = 0; i < n; ++i)
+                weightsFor (clamped[i], intDelays[i], w0[i], w1[i], w2[i], w3[i]);
+        }
+    };
+
+    // Calls step (i, w, next) for samples 0 .. n - 1 at write positions w on
+    // from first, next the position after w, and gives the position after
+    // the last; in stretches where next is w + 1, without a test for the
+    // ring's end at each sample.
+    template <typename Step>
+    [[gnu::always_inline]] static std::ptrdiff_t forEachPosition (std::ptrdiff_t first, std::size_t n,
+                                                                  Step&& step)
+    {
+        std::ptrdiff_t w = first;
+        for (std::size_t i = 0; i < n;)
+        {
+            const std::size_t end = std::min (n, i + static_cast<std::size_t> (size - 1 - w));
+            for (; i < end; ++i, ++w)
+                step (i, w, w + 1);
+            if (i < n)
+            {
+                step (i, w, std::ptrdiff_t{0});
+                ++i;
+                w = 0;
+            }
+        }
+        return w;
+    }
+
+    // process() at write position w for sample i of a run.
+    [[gnu::always_inline]] float writeAndRead (std::ptrdiff_t w, std::ptrdiff_t next, float x, const Run& run,
+                                               std::size_t i)
+    {
+        static_assert (std::is_same_v<T, float>);
+        const float* const taps = ring.data() + (next - run.intDelays[i] + size);
+        ring[static_cast<std::size_t> (w)] = x;
+        ring[static_cast<std::size_t> (w + size)] = x;
+        float y = 0.0f;
+        y = std::fma (run.w0[i], taps[0], y);
+        y = std::fma (run.w1[i], taps[-1], y);
+        y = std::fma (run.w2[i], taps[-2], y);
+        return std::fma (run.w3[i], taps[-3], y);
+    }
+
+    // What the run's last process() leaves: the next write position w, its
+    // delay and weights.
+    [[gnu::always_inline]] void finish (const Run& run, std::size_t n, std::ptrdiff_t w)
+    {
+        writeIndex = static_cast<std::int32_t> (w);
+        intDelay = run.intDelays[n - 1];
+        weights = {run.w0[n - 1], run.w1[n - 1], run.w2[n - 1], run.w3[n - 1]};
+    }
+
+    // A delay below one sample or not a number gives one sample; one beyond
+    // the ring the longest it holds.
+    [[gnu::always_inline]] static double clampDelay (double t)
+    {
+        if (!(t >= 1.0))
+            t = 1.0;
+        return std::min (t, static_cast<double> (maxIntDelay));
+    }
+
+    // The integer part and the weights for a delay of t samples, t within
+    // 1 .. maxIntDelay, the weights written in the fraction f = b - 1 so that
+    // they take products and no division.
+    [[gnu::always_inline]] static void weightsFor (double t, std::int32_t& d, float& h0, float& h1, float& h2,
+                                                   float& h3)
+    {
+        d = static_cast<std::int32_t> (t);
+        const auto f = static_cast<float> (t - d);
+        const float oneBack = f * (f - 1.0f);        // (b - 1)(b - 2)
+        const float outer = (f + 1.0f) * (f - 2.0f); // b (b - 3)
+        h0 = oneBack * (f - 2.0f) * (-1.0f / 6.0f);
+        h1 = outer * (f - 1.0f) * 0.5f;
+        h2 = outer * f * -0.5f;
+        h3 = oneBack * (f + 1.0f) * (1.0f / 6.0f);
     }
 };
 
@@ -167,6 +300,51 @@ public:
         return {l, r};
     }
 
+    // processSettled() for n samples of each channel in place, while settled().
+    [[gnu::always_inline]] void processSettledBlock (float* leftSamples, float* rightSamples, std::size_t n)
+    {
+        const auto freq = static_cast<double> (freqCurrent);
+        const double depthSamples = static_cast<double> (depthCurrent) * static_cast<double> (sampleRate);
+        const double step = timeStep;
+        const Offset o = offset;
+        for (std::size_t start = 0; start < n;)
+        {
+            const std::size_t count = std::min (n - start, Line::maxBlock);
+            // The LFO's turn runs sample by sample; the delays, in a loop of
+            // their own that the compiler can vectorise.
+            double sines[Line::maxBlock], cosines[Line::maxBlock];
+            Lfo osc = lfo;
+            double time = lfoTime;
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                sines[i] = osc.sine;
+                cosines[i] = osc.cosine;
+                time += step;
+                if (time * freq >= periodEnd)
+                {
+                    time = 0.0;
+                    osc.sine = 0.0;
+                    osc.cosine = 1.0;
+                }
+                else
+                    osc.turn();
+            }
+            double leftDelays[Line::maxBlock], rightDelays[Line::maxBlock];
+            for (std::size_t i = 0; i < count; ++i)
+            {
+                const double rightSine = std::fma (sines[i], o.cos, cosines[i] * o.sin);
+                leftDelays[i] = (sines[i] + 1.0) * depthSamples;
+                rightDelays[i] = (rightSine + 1.0) * depthSamples;
+            }
+            osc.time = time;
+            lfo = osc;
+            lfoTime = time;
+            Line::processPair (left, right, leftSamples + start, rightSamples + start, leftDelays,
+                               rightDelays, count);
+            start += count;
+        }
+    }
+
     // Does nothing unless the rate is positive and finite. Settings that are not a
     // number fall back to no depth, no phase offset and the slowest LFO; the
     // depth is limited to what the lines hold at this rate and the LFO to
@@ -226,7 +404,7 @@ private:
             turnCosine = std::cos (turn);
         }
 
-        void turn()
+        [[gnu::always_inline]] void turn()
         {
             const double s = std::fma (sine, turnCosine, cosine * turnSine);
             cosine = std::fma (cosine, turnCosine, -(sine * turnSine));

@@ -31,10 +31,19 @@ public:
     }
 
     // The next step as a value in [-1, 1]: 2 float(u) 2^-64 - 1.
-    float nextFloat() noexcept
+    float nextFloat() noexcept { return std::fma (2.0f, unitOf (nextInteger()), -1.0f); }
+
+private:
+    // float(u) 2^-64 without a branch on u's top bit, which is as random as
+    // the rest: a u that does not fit a signed conversion is halved, its lost
+    // bit kept as a sticky bit so that it rounds as u does, and scaled by
+    // 2^-63 instead. Both scalings by powers of two are exact.
+    static float unitOf (std::uint64_t u) noexcept
     {
-        const float unit = static_cast<float> (nextInteger()) * 0x1p-64f; // exact: a power of two
-        return std::fma (2.0f, unit, -1.0f);
+        static constexpr float scales[2] = {0x1p-64f, 0x1p-63f};
+        const std::uint64_t high = u >> 63;
+        const auto fits = static_cast<std::int64_t> ((u >> high) | (u & high));
+        return static_cast<float> (fits) * scales[high];
     }
 };
 } // namespace Zorv

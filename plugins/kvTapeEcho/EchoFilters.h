@@ -5,6 +5,8 @@
 #include "dsp/StereoLanes.h"
 
 #include <array>
+#include <cstddef>
+#include <utility>
 
 // The tape echo's high-pass and low-pass in series for a block loop, their
 // coefficients and states held by the loop: in scalars, or with both channels
@@ -26,6 +28,17 @@ public:
         using Zorv::Biquad::tick;
         return {tick (lowCoeffs, lowLeft, tick (highCoeffs, highLeft, left)),
                 tick (lowCoeffs, lowRight, tick (highCoeffs, highRight, right))};
+    }
+
+    // process() for n samples of each channel in place.
+    void run (float* left, float* right, std::size_t n)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const auto z = process (left[i], right[i]);
+            left[i] = z.left;
+            right[i] = z.right;
+        }
     }
 
     void store (Zorv::Biquad::EqBandStereo& highPass, Zorv::Biquad::EqBandStereo& lowPass) const
@@ -71,6 +84,30 @@ public:
         return {static_cast<float> (L::left (lowOut)), static_cast<float> (L::right (lowOut))};
     }
 
+    // Two samples a turn, the second with the newer and older history values
+    // in each other's places, so that they stay where they are rather than
+    // moving along at every sample.
+    [[gnu::always_inline]] void run (float* left, float* right, std::size_t n)
+    {
+        std::size_t i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            runSample (left + i, right + i, high.x1, high.x2, high.y1, high.y2, low.x1, low.x2, low.y1,
+                       low.y2);
+            runSample (left + i + 1, right + i + 1, high.x2, high.x1, high.y2, high.y1, low.x2, low.x1,
+                       low.y2, low.y1);
+        }
+        if (i < n)
+        {
+            runSample (left + i, right + i, high.x1, high.x2, high.y1, high.y2, low.x1, low.x2, low.y1,
+                       low.y2);
+            std::swap (high.x1, high.x2);
+            std::swap (high.y1, high.y2);
+            std::swap (low.x1, low.x2);
+            std::swap (low.y1, low.y2);
+        }
+    }
+
     [[gnu::always_inline]] void store (Zorv::Biquad::EqBandStereo& highPass,
                                        Zorv::Biquad::EqBandStereo& lowPass) const
     {
@@ -95,6 +132,30 @@ private:
     {
         band.leftState = {L::left (s.x1), L::left (s.x2), L::left (s.y1), L::left (s.y2)};
         band.rightState = {L::right (s.x1), L::right (s.x2), L::right (s.y1), L::right (s.y2)};
+    }
+
+    // process() on the sample at left and right, with each section's history
+    // where the arguments say; the older values are overwritten by the new.
+    [[gnu::always_inline]] void runSample (float* left, float* right, D& highX1, D& highX2, D& highY1,
+                                           D& highY2, D& lowX1, D& lowX2, D& lowY1, D& lowY2)
+    {
+        const D highOut =
+            tickInto (high, L::toDoubles (L::setFloats (*left, *right)), highX1, highX2, highY1, highY2);
+        const auto lowOut =
+            L::toFloats (tickInto (low, L::toDoubles (L::toFloats (highOut)), lowX1, lowX2, lowY1, lowY2));
+        L::storeLeft (left, lowOut);
+        L::storeRight (right, lowOut);
+    }
+
+    // tick() with the history given apart: x1, y1 the newer values, x2, y2 the
+    // older, which x and the result replace.
+    [[gnu::always_inline]] static D tickInto (const Section& s, D x, const D& x1, D& x2, const D& y1, D& y2)
+    {
+        const D y =
+            L::fma (s.na2, y2, L::fma (s.na1, y1, L::fma (s.b2, x2, L::fma (s.b0, x, L::mul (s.b1, x1)))));
+        x2 = x;
+        y2 = y;
+        return y;
     }
 
     // directForm1()'s order: b1 x1, then b0 x, b2 x2, -a1 y1, -a2 y2 fused in turn.

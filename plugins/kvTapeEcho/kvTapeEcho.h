@@ -92,8 +92,9 @@ public:
                               std::fma (feedbackGainRight, feedRight, a.right)};
         if (modulation)
             d = modDelay.process (d);
-        const Zorv::Stereo<float> driven{driveCurve (delayLeft.process (d.left)),
-                                         driveCurve (delayRight.process (d.right))};
+        const Zorv::Stereo<float> driven{
+            driveCurve (delayLeft.process (d.left), driveGain, inverseDriveGain),
+            driveCurve (delayRight.process (d.right), driveGain, inverseDriveGain)};
         auto z = lowPass.process (highPass.process (driven));
         feedbackSampleLeft = z.left;
         feedbackSampleRight = z.right;
@@ -107,11 +108,11 @@ public:
             1, {dryGain * in.left + wetGain * z.left, dryGain * in.right + wetGain * z.right});
     }
 
-    // process() for the block's samples in turn, with the echo path's state
-    // and settings held in locals for the block, so that they stay in
-    // registers rather than being stored and reloaded around every write of a
-    // sample, and the filters' two channels in stereo lanes where the CPU has
-    // them; the meters see the block's input and output in one pass each.
+    // process() for the block's samples, with the echo path's state and
+    // settings held in locals for the block, so that they stay in registers
+    // rather than being stored and reloaded around every write of a sample,
+    // and the filters' two channels in stereo lanes where the CPU has them;
+    // the meters see the block's input and output in one pass each.
     [[gnu::always_inline]] void processBlock (const Zorv::DspBlock& block)
     {
         const auto n = static_cast<std::size_t> (block.numSamples);
@@ -250,15 +251,53 @@ private:
     }
 #endif
 
+    // The echo path's state that runs from sample to sample, held in locals
+    // for a block.
+    struct Carried
+    {
+        Zorv::KISS noise;
+        float feedbackLeft, feedbackRight;
+    };
+
+    // The longest stretch the echo path runs stage by stage.
+    static constexpr std::size_t stageLength = Zorv::Delay::Mod::Line::maxBlock;
+
+    // While both long delays' times rest, the outputs they give over the next
+    // stretch shorter than either delay were written before it, and so do
+    // not depend on the stretch's own feedback: the echo path then runs stage
+    // by stage over the stretch, each stage a loop over its samples with the
+    // same operations in the same order per sample as process(). Otherwise,
+    // or when a delay is too short for that, sample by sample.
     template <typename Filters>
     [[gnu::always_inline]] void echoPath (float* left, float* right, std::size_t n, Filters& filters)
     {
-        auto noiseState = noiseSource;
-        float feedbackLeft = feedbackSampleLeft;
-        float feedbackRight = feedbackSampleRight;
+        Carried carried{noiseSource, feedbackSampleLeft, feedbackSampleRight};
+        for (std::size_t start = 0; start < n;)
+        {
+            const auto ahead =
+                static_cast<std::size_t> (std::min (delayLeft.readAhead(), delayRight.readAhead()));
+            const std::size_t count = std::min ({n - start, stageLength, ahead > 0 ? ahead : stageLength});
+            if (ahead > 0)
+                echoStages (left + start, right + start, count, filters, carried);
+            else
+                echoSamples (left + start, right + start, count, filters, carried);
+            start += count;
+        }
+        feedbackSampleLeft = carried.feedbackLeft;
+        feedbackSampleRight = carried.feedbackRight;
+        noiseSource = carried.noise;
+    }
+
+    template <typename Filters>
+    [[gnu::always_inline]] void echoSamples (float* left, float* right, std::size_t n, Filters& filters,
+                                             Carried& carried)
+    {
+        auto noiseState = carried.noise;
+        float feedbackLeft = carried.feedbackLeft;
+        float feedbackRight = carried.feedbackRight;
         const float noiseLevel = noiseGain, feedLeftGain = feedbackGainLeft,
                     feedRightGain = feedbackGainRight;
-        const float dry = dryGain, wet = wetGain;
+        const float dry = dryGain, wet = wetGain, gain = driveGain, inverseGain = inverseDriveGain;
         const bool swap = swapFeedback, modulated = modulation, clipped = softClip, bypassed = bypass;
         const bool modSettled = modDelay.settled();
         for (std::size_t i = 0; i < n; ++i)
@@ -275,8 +314,8 @@ private:
                                   std::fma (feedRightGain, feedRight, a.right)};
             if (modulated)
                 d = modSettled ? modDelay.processSettled (d) : modDelay.process (d);
-            auto z = filters.process (driveCurve (delayLeft.process (d.left)),
-                                      driveCurve (delayRight.process (d.right)));
+            auto z = filters.process (driveCurve (delayLeft.process (d.left), gain, inverseGain),
+                                      driveCurve (delayRight.process (d.right), gain, inverseGain));
             feedbackLeft = z.left;
             feedbackRight = z.right;
             if (clipped)
@@ -287,9 +326,79 @@ private:
                 right[i] = dry * in.right + wet * z.right;
             }
         }
-        feedbackSampleLeft = feedbackLeft;
-        feedbackSampleRight = feedbackRight;
-        noiseSource = noiseState;
+        carried = {noiseState, feedbackLeft, feedbackRight};
+    }
+
+    // n at most stageLength and both delays' readAhead().
+    template <typename Filters>
+    [[gnu::always_inline]] void echoStages (float* left, float* right, std::size_t n, Filters& filters,
+                                            Carried& carried)
+    {
+        // The echoes: the long delays' outputs, driven and filtered.
+        float echoLeft[stageLength], echoRight[stageLength];
+        delayLeft.readAhead (echoLeft, n);
+        delayRight.readAhead (echoRight, n);
+        const float gain = driveGain, inverseGain = inverseDriveGain;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            echoLeft[i] = driveCurve (echoLeft[i], gain, inverseGain);
+            echoRight[i] = driveCurve (echoRight[i], gain, inverseGain);
+        }
+        filters.run (echoLeft, echoRight, n);
+
+        // The delays' inputs: the noisy input and the echo before each sample fed back.
+        float noiseValues[stageLength];
+        for (std::size_t i = 0; i < n; ++i)
+            noiseValues[i] = carried.noise.nextFloat();
+        float feedLeft[stageLength], feedRight[stageLength];
+        feedLeft[0] = carried.feedbackLeft;
+        feedRight[0] = carried.feedbackRight;
+        std::copy_n (echoLeft, n - 1, feedLeft + 1);
+        std::copy_n (echoRight, n - 1, feedRight + 1);
+        const bool swap = swapFeedback;
+        const float* const leftFeed = swap ? feedRight : feedLeft;
+        const float* const rightFeed = swap ? feedLeft : feedRight;
+        const float noiseLevel = noiseGain, leftGain = feedbackGainLeft, rightGain = feedbackGainRight;
+        float delayInLeft[stageLength], delayInRight[stageLength];
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const float r = noiseValues[i];
+            delayInLeft[i] = std::fma (leftGain, finiteOrZero (leftFeed[i]),
+                                       finiteOrZero (std::fma (noiseLevel, r, left[i])));
+            delayInRight[i] = std::fma (rightGain, finiteOrZero (rightFeed[i]),
+                                        finiteOrZero (std::fma (noiseLevel, r, right[i])));
+        }
+        if (modulation)
+        {
+            if (modDelay.settled())
+                modDelay.processSettledBlock (delayInLeft, delayInRight, n);
+            else
+                for (std::size_t i = 0; i < n; ++i)
+                {
+                    const auto d = modDelay.process ({delayInLeft[i], delayInRight[i]});
+                    delayInLeft[i] = d.left;
+                    delayInRight[i] = d.right;
+                }
+        }
+        delayLeft.writeAhead (delayInLeft, n);
+        delayRight.writeAhead (delayInRight, n);
+        carried.feedbackLeft = echoLeft[n - 1];
+        carried.feedbackRight = echoRight[n - 1];
+
+        if (bypass)
+            return;
+        if (softClip)
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                echoLeft[i] = clip (echoLeft[i]);
+                echoRight[i] = clip (echoRight[i]);
+            }
+        const float dry = dryGain, wet = wetGain;
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            left[i] = dry * left[i] + wet * echoLeft[i];
+            right[i] = dry * right[i] + wet * echoRight[i];
+        }
     }
 
     static float finiteOrZero (float v)
@@ -332,21 +441,15 @@ private:
 
     // Unity for small signals, rising to about 1.148 at |x| = 1 and held at 1
     // beyond, with x the driven sample; scaled back by the drive so that only
-    // the curve remains. A non-finite result becomes 0.
-    float driveCurve (float y) const
+    // the curve remains. A non-finite result becomes 0. Selects rather than
+    // branches, so that a loop of them vectorises.
+    static float driveCurve (float y, float gain, float inverseGain)
     {
-        const float x = driveGain * y;
-        float shaped;
-        if (x > 1.0f)
-            shaped = 1.0f;
-        else if (x < -1.0f)
-            shaped = -1.0f;
-        else
-        {
-            const float v = x * (1.0f / 1.5f);
-            shaped = x + 0.5f * (v * v * v);
-        }
-        return finiteOrZero (shaped * inverseDriveGain);
+        const float x = gain * y;
+        const float v = x * (1.0f / 1.5f);
+        const float curve = x + 0.5f * (v * v * v);
+        const float shaped = x > 1.0f ? 1.0f : x < -1.0f ? -1.0f : curve;
+        return finiteOrZero (shaped * inverseGain);
     }
 
     // Quintic soft clip: slope 1 at 0, reaching +-1 with slope 0 at +-1.875.
@@ -355,12 +458,9 @@ private:
     static float clip (float z)
     {
         const float u = z * (1.0f / 1.875f);
-        if (u > 1.0f)
-            return 1.0f;
-        if (u < -1.0f)
-            return -1.0f;
         const float u3 = u * u * u;
         const float u5 = (u3 * u) * u;
-        return std::clamp (z - 1.25f * u3 + 0.375f * u5, -1.0f, 1.0f);
+        const float curve = std::clamp (z - 1.25f * u3 + 0.375f * u5, -1.0f, 1.0f);
+        return u > 1.0f ? 1.0f : u < -1.0f ? -1.0f : curve;
     }
 };

@@ -388,3 +388,52 @@ TEST (FixedDelay, LongBlockFormGivesThePerSampleFrames)
                 << "delay " << delaySamples << " ring " << i;
     }
 }
+
+// While a glided line's time rests, readAhead() says how many coming outputs
+// its buffer holds; reading them in one go and then writing the inputs, in
+// runs of up to that many, gives process()'s outputs and leaves its buffer,
+// also where the runs wrap around the buffer's end and at a delay of the
+// whole buffer. While the time glides, or at a delay of a sample or none,
+// nothing can be read ahead.
+TEST (GlidedDelay, ReadAheadGivesTheNextOutputsWhileTheTimeRests)
+{
+    struct Case
+    {
+        float delayMs;
+        int ahead; // at 1 kHz, in a buffer of 2000 frames
+    };
+    const Case cases[] = {{0.5f, 0},  {1.0f, 0},       {2.0f, 1},       {3.7f, 2},
+                          {10.0f, 9}, {1999.0f, 1998}, {2000.0f, 1999}, {5000.0f, 1999}};
+    for (const auto& c : cases)
+    {
+        LongGlidedLine ahead, line;
+        for (auto* l : {&ahead, &line})
+        {
+            setDelay (*l, 1000.0f, c.delayMs);
+            l->process (0.0f);
+            EXPECT_EQ (l->readAhead(), 0) << c.delayMs << " ms, still gliding";
+            l->currentMs = c.delayMs;
+            l->process (0.0f);
+        }
+        ASSERT_EQ (ahead.readAhead(), c.ahead) << c.delayMs << " ms";
+        if (c.ahead == 0)
+            continue;
+        std::mt19937 rng (static_cast<unsigned> (c.ahead));
+        std::uniform_real_distribution<float> dist (-1.0f, 1.0f);
+        std::vector<float> input (9000), output (9000);
+        for (auto& x : input)
+            x = dist (rng);
+        const auto most = static_cast<std::size_t> (c.ahead);
+        for (std::size_t start = 0, n = most; start < input.size(); start += n, n = n * 7 % most + 1)
+        {
+            n = std::min (n, input.size() - start);
+            ahead.readAhead (&output[start], n);
+            ahead.writeAhead (&input[start], n);
+            ASSERT_EQ (ahead.readAhead(), c.ahead);
+        }
+        for (std::size_t i = 0; i < input.size(); ++i)
+            ASSERT_EQ (output[i], line.process (input[i])) << c.delayMs << " ms, frame " << i;
+        EXPECT_EQ (ahead.writeIndex, line.writeIndex);
+        EXPECT_EQ (ahead.buffer, line.buffer);
+    }
+}

@@ -1,5 +1,7 @@
 #include "dsp/FractionalDelay.h"
 
+#include "basics/Math.h"
+
 #include "Heap.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,6 +120,57 @@ TEST (ShortFract, DelaysByOneSampleAtLeastAndByTheRingAtMost)
         EXPECT_EQ (line->intDelay, Line::maxIntDelay);
         EXPECT_EQ (impulseDelay (*line, 140000), 138237) << rate << " Hz, " << delayMs << " ms";
     }
+}
+
+// A run of delays through processBlock() against setDelaySamples() and
+// process() per sample, bit for bit, with the ring full of distinct samples
+// and the write position passing the ring's end: fractional and whole delays,
+// the shortest and the longest, whose oldest tap is the frame the next sample
+// overwrites, and those clamped to them.
+TEST (ShortFract, BlockFormGivesThePerSampleBits)
+{
+    Zorv::Test::Heap<Line> block, line;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+    for (auto* l : {&*block, &*line})
+    {
+        l->reset (48000.0f);
+        // After the fill below, 1000 frames before the ring's end.
+        l->writeIndex = 138240 - 1000 + 6;
+    }
+    for (std::int32_t i = 0; i < 2 * Line::maxIntDelay; ++i)
+    {
+        const float x = sample (rng);
+        block->process (x);
+        line->process (x);
+    }
+    const double special[] = {
+        1.0, 1.5, 0.3, -2.0, nan, inf, -inf, 1e9, Line::maxIntDelay, Line::maxIntDelay - 0.25, 7.0, 7.999999};
+    std::uniform_real_distribution<double> delay (0.5, 600.0);
+    std::vector<double> delays (4000);
+    for (std::size_t i = 0; i < delays.size(); ++i)
+        delays[i] = i % 5 == 0 ? special[i / 5 % std::size (special)] : delay (rng);
+    std::vector<float> input (delays.size());
+    for (auto& x : input)
+        x = sample (rng);
+    std::vector<float> output = input;
+    for (std::size_t start = 0, n = Line::maxBlock; start < input.size();
+         start += n, n = n * 7 % Line::maxBlock + 1)
+    {
+        n = std::min (n, input.size() - start);
+        block->processBlock (&output[start], &delays[start], n);
+    }
+    for (std::size_t i = 0; i < input.size(); ++i)
+    {
+        line->setDelaySamples (delays[i]);
+        const float y = line->process (input[i]);
+        ASSERT_EQ (Math::detail::bitsOf (output[i]), Math::detail::bitsOf (y))
+            << "sample " << i << ", delay " << delays[i];
+    }
+    EXPECT_EQ (block->writeIndex, line->writeIndex);
+    EXPECT_EQ (block->intDelay, line->intDelay);
+    EXPECT_EQ (block->weights, line->weights);
+    EXPECT_EQ (block->ring, line->ring);
 }
 
 TEST (ShortFract, ResetClearsTheRingAndKeepsTheWriteIndex)
@@ -239,6 +293,77 @@ TEST (Mod, FollowsItsDepthPhaseAndFrequencySettings)
     slow->update();
     EXPECT_EQ (slow->lfoFreq, 0.1f);
     EXPECT_FLOAT_EQ (slow->lfoDepth, 2.0f * depthAt01);
+}
+
+// Once settled, the block form against process() per sample, bit for bit:
+// in runs shorter and longer than the lines' blocks, through the LFO's period
+// ends, at the full depth of the slowest LFO at the highest rate, across the
+// rings' ends, and with the lines at different write positions, as an owner
+// that ran one alone leaves them.
+TEST (Mod, SettledBlockFormGivesTheBitsOfTheSampleForm)
+{
+    struct Case
+    {
+        float rate, freq, depthPercent, phaseDegrees;
+        std::size_t length;
+        std::int32_t leftWriteIndex = 0, rightWriteIndex = 0;
+    };
+    const Case cases[] = {{48000.0f, 10.0f, 80.0f, 90.0f, 12000},
+                          {44100.0f, 3.3f, 25.0f, 0.0f, 30000},
+                          {1536000.0f, 0.1f, 100.0f, 180.0f, 20000},
+                          {48000.0f, 7.0f, 50.0f, 45.0f, 10000, 138240 - 4000, 138240 - 4000},
+                          {48000.0f, 7.0f, 50.0f, 45.0f, 10000, 70000, 138240 - 3000}};
+    for (const auto& c : cases)
+    {
+        Zorv::Test::Heap<Delay::Mod> block, mod;
+        for (auto* m : {&*block, &*mod})
+        {
+            m->reset (c.rate);
+            m->left.writeIndex = c.leftWriteIndex;
+            m->right.writeIndex = c.rightWriteIndex;
+            m->lfoFreq = c.freq;
+            m->depthPercent = c.depthPercent;
+            m->phaseDegrees = c.phaseDegrees;
+            m->update();
+            settle (*m);
+            m->process ({}); // starts the LFO at the settled frequency
+            ASSERT_TRUE (m->settled());
+        }
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<float> sample (-1.0f, 1.0f);
+        std::vector<float> left (c.length), right (c.length);
+        for (std::size_t i = 0; i < c.length; ++i)
+        {
+            left[i] = sample (rng);
+            right[i] = sample (rng);
+        }
+        std::vector<float> outLeft = left, outRight = right;
+        const std::size_t sizes[] = {1, 255, 256, 257, 600, 3, 1000};
+        for (std::size_t start = 0, b = 0; start < c.length; start += sizes[b % std::size (sizes)], ++b)
+        {
+            const std::size_t n = std::min (sizes[b % std::size (sizes)], c.length - start);
+            block->processSettledBlock (&outLeft[start], &outRight[start], n);
+        }
+        int restarts = 0;
+        for (std::size_t i = 0; i < c.length; ++i)
+        {
+            const auto y = mod->process ({left[i], right[i]});
+            ASSERT_EQ (Math::detail::bitsOf (outLeft[i]), Math::detail::bitsOf (y.left))
+                << c.rate << " Hz, sample " << i;
+            ASSERT_EQ (Math::detail::bitsOf (outRight[i]), Math::detail::bitsOf (y.right))
+                << c.rate << " Hz, sample " << i;
+            restarts += mod->lfoTime == 0.0;
+        }
+        EXPECT_EQ (restarts, static_cast<int> (static_cast<float> (c.length) * c.freq / c.rate))
+            << c.rate << " Hz";
+        EXPECT_EQ (block->lfoTime, mod->lfoTime);
+        EXPECT_TRUE (block->settled());
+        for (const auto line : {&Delay::Mod::left, &Delay::Mod::right})
+        {
+            EXPECT_EQ (((*block).*line).writeIndex, ((*mod).*line).writeIndex) << c.rate << " Hz";
+            EXPECT_EQ (((*block).*line).ring, ((*mod).*line).ring) << c.rate << " Hz";
+        }
+    }
 }
 
 TEST (Mod, RestartsTheLfoTimeAtExactlyZeroAfterEachPeriod)

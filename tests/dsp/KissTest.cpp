@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,24 @@ for i in range(int(sys.argv[1])):
     print(u, r.hex())
 )";
 
+// The value in [-1, 1] for each integer u given, rounded as above.
+const char* const valueScript = R"(
+import sys
+def round24(n):
+    s = -1 if n < 0 else 1
+    n = abs(n)
+    shift = n.bit_length() - 24
+    if shift <= 0:
+        return s * n
+    q, rest = divmod(n, 1 << shift)
+    half = 1 << (shift - 1)
+    if rest > half or (rest == half and q & 1):
+        q += 1
+    return s * (q << shift)
+for u in sys.argv[1:]:
+    print((round24(2 * round24(int(u)) - (1 << 64)) / float(1 << 64)).hex())
+)";
+
 struct Step
 {
     std::uint64_t integer;
@@ -78,6 +97,54 @@ TEST (Kiss, FollowsTheAlgorithmStepByStep)
     {
         ASSERT_EQ (integers.nextInteger(), expected[(std::size_t)i].integer) << i;
         ASSERT_EQ (values.nextFloat(), expected[(std::size_t)i].value) << i;
+    }
+}
+
+// Integers that round only by their lowest bits: halfway between two floats
+// and one above or below, at and above 2^63, where the conversion of the top
+// bit differs, and below it. State words x, y and z of 0 make the next
+// integer 12346 + c + 2^63, so c picks it.
+TEST (Kiss, RoundsEveryIntegerToTheNearestFloat)
+{
+    constexpr std::uint64_t top = std::uint64_t{1} << 63;
+    const std::uint64_t cases[] = {
+        0,
+        1,
+        top - 1,
+        top,
+        top + 1,
+        ~std::uint64_t{0},
+        top + (std::uint64_t{1} << 39),     // halfway: stays on the even float
+        top + (std::uint64_t{1} << 39) + 1, // just above halfway: up
+        top + (std::uint64_t{1} << 39) - 1,
+        top + (std::uint64_t{3} << 39), // halfway: up to the even float
+        top + (std::uint64_t{3} << 39) - 1,
+        ~std::uint64_t{0} - (std::uint64_t{1} << 39), // halfway below 2^64: up
+        (std::uint64_t{1} << 62) + (std::uint64_t{1} << 38) + 1,
+        (std::uint64_t{1} << 62) + (std::uint64_t{1} << 38),
+        (std::uint64_t{1} << 40) + (std::uint64_t{1} << 16) + 1,
+    };
+    std::ostringstream command;
+    command << "/usr/bin/python3 -c '" << valueScript << "'";
+    for (const auto u : cases)
+        command << ' ' << u;
+    std::vector<float> expected;
+    if (FILE* pipe = popen (command.str().c_str(), "r"))
+    {
+        char hex[64];
+        while (std::fscanf (pipe, "%63s", hex) == 1)
+            expected.push_back (std::strtof (hex, nullptr));
+        EXPECT_EQ (pclose (pipe), 0);
+    }
+    ASSERT_EQ (expected.size(), std::size (cases));
+    for (std::size_t i = 0; i < std::size (cases); ++i)
+    {
+        Zorv::KISS kiss;
+        kiss.x = kiss.y = kiss.z = 0;
+        kiss.c = cases[i] - top - 12346u;
+        Zorv::KISS twin = kiss;
+        ASSERT_EQ (twin.nextInteger(), cases[i]);
+        EXPECT_EQ (kiss.nextFloat(), expected[i]) << "u = " << cases[i];
     }
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <vector>
@@ -166,4 +167,121 @@ TEST (TapeEchoBlockForm, MatchesTheSampleFormOnceTheModulationSettles)
         done += n;
     }
     EXPECT_TRUE (byBlock->modDelay.settled());
+}
+
+// With both delay times at rest, the block form runs the echo path stage by
+// stage over stretches shorter than either delay; each case holds it to the
+// sample form's bits over blocks longer and shorter than those stretches:
+// the modulation settled, gliding to a new depth or off, the echoes crossed
+// or not, clipped or not, bypassed, delays shorter than a block at the
+// oversampled rates, and input that is not finite.
+TEST (TapeEchoBlockForm, MatchesTheSampleFormWhileTheDelayTimesRest)
+{
+    struct Case
+    {
+        const char* what;
+        float rate;
+        std::function<void (kvTapeEcho&)> configure;
+        bool settleModulation;
+        bool nonFinite = false;
+    };
+    const auto loud = [] (kvTapeEcho& dsp)
+    {
+        configureBlockForm (dsp);
+        dsp.timeLeft = 31.0f;
+    };
+    const Case cases[] = {
+        {"settled modulation", blockFormRate, loud, true},
+        {"gliding modulation", blockFormRate, loud, false},
+        {"no modulation, no soft clip, straight feedback", blockFormRate,
+         [&] (kvTapeEcho& dsp)
+         {
+             loud (dsp);
+             dsp.modulation = false;
+             dsp.softClip = false;
+             dsp.swapFeedback = false;
+         },
+         true},
+        {"bypassed", blockFormRate,
+         [&] (kvTapeEcho& dsp)
+         {
+             loud (dsp);
+             dsp.bypass = true;
+         },
+         true},
+        {"delays shorter than a block", 8.0f * blockFormRate,
+         [&] (kvTapeEcho& dsp)
+         {
+             loud (dsp);
+             dsp.timeLeft = 0.3f;
+             dsp.offset = 0.05f;
+         },
+         true},
+        {"input not finite", blockFormRate, loud, true, true},
+    };
+    for (const auto& c : cases)
+    {
+        auto bySample = std::make_unique<kvTapeEcho>();
+        auto byBlock = std::make_unique<kvTapeEcho>();
+        for (auto* dsp : {bySample.get(), byBlock.get()})
+        {
+            c.configure (*dsp);
+            dsp->reset (c.rate);
+            dsp->delayLeft.currentMs = dsp->delayLeft.delayMs;
+            dsp->delayRight.currentMs = dsp->delayRight.delayMs;
+            if (c.settleModulation)
+            {
+                auto& mod = dsp->modDelay;
+                mod.depthCurrent = mod.lfoDepth;
+                mod.phaseCurrent = mod.lfoPhase;
+                mod.freqCurrent = mod.lfoFreq;
+            }
+            dsp->process ({});
+        }
+        ASSERT_GT (byBlock->delayLeft.readAhead(), 0) << c.what;
+        ASSERT_GT (byBlock->delayRight.readAhead(), 0) << c.what;
+        if (byBlock->modulation)
+            ASSERT_EQ (byBlock->modDelay.settled(), c.settleModulation) << c.what;
+
+        std::mt19937 random (13);
+        std::uniform_real_distribution<float> sample (-0.9f, 0.9f);
+        const std::size_t sizes[] = {512, 1, 300, 7, 256, 257, 64};
+        std::size_t differing = 0;
+        for (std::size_t b = 0, done = 0; done < static_cast<std::size_t> (0.2f * c.rate); ++b)
+        {
+            const std::size_t n = sizes[b % std::size (sizes)];
+            std::vector<float> left (n), right (n);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                left[i] = sample (random);
+                right[i] = sample (random);
+            }
+            if (c.nonFinite && n > 5)
+            {
+                left[3] = std::numeric_limits<float>::quiet_NaN();
+                right[4] = std::numeric_limits<float>::infinity();
+                left[5] = -std::numeric_limits<float>::infinity();
+            }
+            std::vector<float> blockLeft = left, blockRight = right;
+            byBlock->processBlock (
+                Zorv::DspBlock{blockLeft.data(), blockRight.data(), nullptr, static_cast<int> (n)});
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                const auto y = bySample->process ({left[i], right[i]});
+                ASSERT_EQ (blockFormBits (y.left), blockFormBits (blockLeft[i]))
+                    << c.what << ", block " << b << ", sample " << i;
+                ASSERT_EQ (blockFormBits (y.right), blockFormBits (blockRight[i]))
+                    << c.what << ", block " << b << ", sample " << i;
+                differing += blockFormBits (y.left) != blockFormBits (left[i]);
+            }
+            done += n;
+        }
+        EXPECT_EQ (blockFormBits (bySample->feedbackSampleLeft), blockFormBits (byBlock->feedbackSampleLeft))
+            << c.what;
+        EXPECT_EQ (blockFormBits (bySample->feedbackSampleRight),
+                   blockFormBits (byBlock->feedbackSampleRight))
+            << c.what;
+        EXPECT_GT (byBlock->delayLeft.readAhead(), 0) << c.what;
+        EXPECT_EQ (differing > 0, !byBlock->bypass) << c.what;
+    }
 }
