@@ -1,5 +1,9 @@
 #pragma once
 
+#include "basics/Sample.h"
+
+#include <cstddef>
+
 namespace Zorv
 {
 // Root of every DSP component on sample type T (float, Mono<float> or Stereo<float>).
@@ -25,4 +29,18 @@ protected:
     ComponentBase& operator= (const ComponentBase&) = default;
     ~ComponentBase() = default;
 };
+
+// A stereo component's process() over samples 0 .. n - 1 in place, called as
+// Component's own so that it needs no virtual call and can be inlined.
+template <typename Component>
+[[gnu::always_inline]] inline void processEachSample (Component& component, float* left, float* right,
+                                                      std::size_t n)
+{
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const auto y = component.Component::process (Stereo<float>{left[i], right[i]});
+        left[i] = y.left;
+        right[i] = y.right;
+    }
+}
 } // namespace Zorv

@@ -282,15 +282,7 @@ public:
         const auto freq = static_cast<double> (freqCurrent);
         const double leftSine = lfo.sine;
         const double rightSine = std::fma (lfo.sine, offset.cos, lfo.cosine * offset.sin);
-        lfoTime += timeStep;
-        if (lfoTime * freq >= periodEnd)
-        {
-            lfoTime = 0.0;
-            lfo.sine = 0.0;
-            lfo.cosine = 1.0;
-        }
-        else
-            lfo.turn();
+        lfo.advance (lfoTime, timeStep, freq);
         lfo.time = lfoTime;
         const double depthSamples = static_cast<double> (depthCurrent) * static_cast<double> (sampleRate);
         left.setDelaySamples ((leftSine + 1.0) * depthSamples);
@@ -319,15 +311,7 @@ public:
             {
                 sines[i] = osc.sine;
                 cosines[i] = osc.cosine;
-                time += step;
-                if (time * freq >= periodEnd)
-                {
-                    time = 0.0;
-                    osc.sine = 0.0;
-                    osc.cosine = 1.0;
-                }
-                else
-                    osc.turn();
+                osc.advance (time, step, freq);
             }
             double leftDelays[Line::maxBlock], rightDelays[Line::maxBlock];
             for (std::size_t i = 0; i < count; ++i)
@@ -409,6 +393,21 @@ private:
             const double s = std::fma (sine, turnCosine, cosine * turnSine);
             cosine = std::fma (cosine, turnCosine, -(sine * turnSine));
             sine = s;
+        }
+
+        // One tick of the clock at a steady frequency f: a turn, or back to
+        // angle 0 where the period ends, so that no rounding builds up.
+        [[gnu::always_inline]] void advance (double& clock, double step, double f)
+        {
+            clock += step;
+            if (clock * f >= periodEnd)
+            {
+                clock = 0.0;
+                sine = 0.0;
+                cosine = 1.0;
+            }
+            else
+                turn();
         }
     };
 

@@ -107,12 +107,7 @@ public:
         float* const right = block.right;
         if (sideChainSource == 1)
         {
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                const auto y = kvCompressor::process ({left[i], right[i]});
-                left[i] = y.left;
-                right[i] = y.right;
-            }
+            Zorv::processEachSample (*this, left, right, n);
             return;
         }
         if (n == 0)

@@ -109,12 +109,7 @@ public:
             held = held || sc.sensor.left.holdSamples != 0 || sc.sensor.right.holdSamples != 0;
         if (held)
         {
-            for (std::size_t i = 0; i < n; ++i)
-            {
-                const auto y = kvDynamicEq::process ({left[i], right[i]});
-                left[i] = y.left;
-                right[i] = y.right;
-            }
+            Zorv::processEachSample (*this, left, right, n);
             return;
         }
         updatePeakLevels (0, left, right, n);

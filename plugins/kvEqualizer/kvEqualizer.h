@@ -101,9 +101,9 @@ public:
             [this](float* left, float* right, std::size_t n) __attribute__ ((always_inline)) {
                 cascade.processBlock (left, right, n);
                 if (hpfOrder % 2 != 0)
-                    runOver (highPass, left, right, n);
+                    Zorv::processEachSample (highPass, left, right, n);
                 if (lpfOrder % 2 != 0)
-                    runOver (lowPass, left, right, n);
+                    Zorv::processEachSample (lowPass, left, right, n);
             },
             [this](Zorv::Stereo<float> x)
                 __attribute__ ((always_inline)) { return kvEqualizer::process (x); },
@@ -160,17 +160,6 @@ private:
         b.shape = order == 4 ? shape : Shape::Off;
         a.freq = b.freq = freq;
         a.q = q;
-    }
-
-    template <typename Filter>
-    static void runOver (Filter& filter, float* left, float* right, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const auto y = filter.Filter::process ({left[i], right[i]});
-            left[i] = y.left;
-            right[i] = y.right;
-        }
     }
 
     void clearHistories()

@@ -70,9 +70,9 @@ public:
             *this, block,
             [this](float* left, float* right, std::size_t n) __attribute__ ((always_inline)) {
                 if (highPassPole)
-                    runOver (highPass, left, right, n);
+                    Zorv::processEachSample (highPass, left, right, n);
                 if (lowPassPole)
-                    runOver (lowPass, left, right, n);
+                    Zorv::processEachSample (lowPass, left, right, n);
                 cascade.processBlock (left, right, n);
             },
             [this](Zorv::Stereo<float> x) __attribute__ ((always_inline)) { return kvFilters::process (x); },
@@ -151,17 +151,6 @@ private:
         else
             a.q = order == third ? q / referenceQ : q;
         return order == third;
-    }
-
-    template <typename Filter>
-    static void runOver (Filter& filter, float* left, float* right, std::size_t n)
-    {
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const auto y = filter.Filter::process ({left[i], right[i]});
-            left[i] = y.left;
-            right[i] = y.right;
-        }
     }
 
     void clearHistories()
